@@ -1,0 +1,135 @@
+#include "driver/batch.h"
+
+#include "analysis/loop.h"
+#include "analysis/trim.h"
+#include "console/console.h"
+#include "console/reports.h"
+#include "driver/command_line.h"
+#include "wav/wav_reader.h"
+#include "xi/sample_writer.h"
+#include "xi/xi_header.h"
+
+namespace {
+
+// A problem that ends a file after its line is complete gets a row of its own,
+// its message from column 24 like a rejected file's.
+void reportOnNextRow(std::string_view message) {
+    console::setTextColour(console::LIGHT_RED);
+    console::reportError(message);
+}
+
+// A file that is not converted leaves no XI file of its output name behind:
+// an earlier one would no longer match its source.
+void refuseConversion(const ConversionJob& job, platform::InputFile& input, platform::OutputFile& output) {
+    platform::removeStaleOutput(output, job.outputName.view(), input.identity);
+}
+
+void writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                 platform::OutputFile& output) {
+    if (!platform::createOutput(output, job.outputName.view())) {
+        reportOnNextRow("can't write XI file");
+        return;
+    }
+    finishXiHeader(job, output);
+    writeSampleData(job, settings, input, output);
+    // A short read would leave the header announcing bytes that do not follow.
+    if (input.readFailed) {
+        platform::discardOutput(output);
+        reportOnNextRow("can't read WAV file");
+        return;
+    }
+    if (!platform::commitOutput(output, input.identity)) reportOnNextRow("can't write XI file");
+}
+
+}  // namespace
+
+void outputNameFor(ConversionJob& job) {
+    const std::string_view name = job.foundName.view();
+    const std::size_t dot = name.rfind('.');
+    const std::string_view stem = (dot == std::string_view::npos || dot == 0) ? name : name.substr(0, dot);
+    job.outputName.assign(stem);
+    const std::size_t stemLength = job.outputName.length;
+    for (std::size_t i = 0; i < 3; ++i) job.outputName.bytes[stemLength + i] = ".XI"[i];
+    job.outputName.length = stemLength + 3;
+}
+
+void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                       platform::OutputFile& output) {
+    const WavCheck check = readWavHeader(job, input);
+    if (check == WavCheck::NotWave) return;
+    if (check == WavCheck::Rejected) {
+        console::reportError(job.errorMessage);
+        return;
+    }
+    if (!settings.idiotMode) detectLoop(job, input);
+    platform::seekInput(input, job.wav.dataStart);
+    outputNameFor(job);
+    const auto fileLength = static_cast<std::uint32_t>(job.wav.riffSize) + 8u;
+    console::reportInfo(job.wav.bitsPerSample, job.wav.sampleRate, fileLength);
+    // A rate below 1 has no pitch: the file is not converted.
+    if (job.wav.sampleRate < 1) {
+        console::setTextColour(console::LIGHT_RED);
+        console::writeText("invalid sample rate!");
+        console::writeLineEnd();
+        refuseConversion(job, input, output);
+        return;
+    }
+    buildXiHeader(job);
+    if (!findSampleStart(job, settings, input)) {
+        refuseConversion(job, input, output);
+        return;
+    }
+    writeXiFile(job, settings, input, output);
+}
+
+void processFile(ConversionJob& job, const Settings& settings, std::string_view directory) {
+    platform::InputFile input;
+    platform::openInput(input, directory, job.realName.view());
+    platform::OutputFile output;
+    convertOpenedFile(job, settings, input, output);
+    platform::closeInput(input);
+}
+
+void reportNoSuchFile(std::string_view pattern) {
+    writeTwoLineError("No such file found: '" + std::string(pattern) + "'");
+}
+
+namespace {
+
+void walkMatches(platform::DirectorySearch& search, const Settings& settings) {
+    // One job for the whole walk, cleared before each match.
+    static ConversionJob job;
+    do {
+        job = ConversionJob{};
+        job.realName.assign(search.name.view());
+        job.foundName.assign(search.name.view());
+        upcaseName({job.foundName.bytes.data(), job.foundName.length});
+        processFile(job, settings, search.directory);
+    } while (platform::findNext(search));
+}
+
+}  // namespace
+
+int runBatch(const std::vector<std::string>& arguments) {
+    console::initConsoleForStdout();
+    platform::installInterruptCleanup();
+    console::clearScreen();
+    console::writeLineEnd();
+    console::writeLineEnd();
+    Settings settings;
+    if (showHelpIfRequested(arguments) || !readParameters(arguments, settings)) {
+        console::finishConsole();
+        return 0;
+    }
+    platform::DirectorySearch search;
+    if (!platform::findFirst(search, settings.searchPath)) {
+        reportNoSuchFile(settings.pattern);
+    } else {
+        walkMatches(search, settings);
+        console::setTextColour(console::LIGHT_GREY);
+        console::writeLineEnd();
+    }
+    platform::closeSearch(search);
+    console::finishConsole();
+    return 0;
+}

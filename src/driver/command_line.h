@@ -1,0 +1,32 @@
+// The command line: the help screen, the pattern, the trigger percentage and
+// idiot mode.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "krivelan.h"
+
+// Shows the help screen when there is no argument, when the first one is
+// exactly "/?", or when there are more than two. Returns whether it did;
+// the run then ends.
+bool showHelpIfRequested(const std::vector<std::string>& arguments);
+
+// Fills settings from one or two arguments. On a bad percentage it writes the
+// parameter error and returns false; the run then ends.
+bool readParameters(const std::vector<std::string>& arguments, Settings& settings);
+
+// The percentage in its syntax: an optional sign, then decimal digits or "$"
+// and hexadecimal digits, nothing else. Empty when the text is no such number
+// or its value lies outside 0 to 100.
+std::optional<int> parsePercent(std::string_view text);
+
+// The two lines that end a run early: first in light red, then the hint to
+// the help screen in light grey.
+void writeTwoLineError(std::string_view first);
+
+// Letters a to z become capitals; every other byte stays as it is.
+void upcaseName(std::span<char> text);

@@ -1,0 +1,120 @@
+// The only code that talks to the operating system: files, directory search,
+// the terminal and interrupt handling. Everything else calls these.
+//
+// Files report no exceptions. An input that cannot be read reads as empty;
+// a read delivers what it can and says how much. Writes to an output are all
+// checked: the first failure marks the output failed, and a failed output is
+// never put in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "krivelan.h"
+
+namespace platform {
+
+// Which file a handle refers to, so that an output never replaces its input.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool known = false;
+};
+
+// An input opened for reading only: a file on disk or a block of memory
+// (tests and fuzzing run the whole pipeline on the latter).
+struct InputFile {
+    std::intptr_t handle = -1;
+    std::span<const std::uint8_t> memory;
+    bool inMemory = false;
+    std::uint64_t length = 0;
+    std::uint64_t position = 0;
+    FileIdentity identity;
+    // Fault injection for tests: reads of bytes at or beyond this offset fail.
+    std::uint64_t failFrom = UINT64_MAX;
+    bool readFailed = false;  // some read delivered less than the file holds
+};
+
+// Opens directory/name for reading. Only regular files open (links are
+// followed); anything else, or a failure, leaves the input closed and empty.
+bool openInput(InputFile& file, std::string_view directory, std::string_view name);
+InputFile memoryInput(std::span<const std::uint8_t> bytes);
+void closeInput(InputFile& file);
+std::uint64_t inputLength(const InputFile& file);
+void seekInput(InputFile& file, std::uint64_t offset);
+// Reads up to count bytes at the current position, advancing it by the number
+// delivered, which is less than count only at the end of the file or on error.
+std::size_t readInput(InputFile& file, void* buffer, std::size_t count);
+
+// An XI file being written: a temporary file in the current directory, put
+// in place under its final name only when complete, or a memory sink.
+struct OutputFile {
+    std::intptr_t handle = -1;
+    std::vector<std::uint8_t>* memory = nullptr;
+    NameText temporaryName;
+    NameText finalName;
+    std::uint64_t written = 0;
+    bool open = false;
+    bool failed = false;
+    // Fault injection for tests: writes that would pass this many bytes fail.
+    std::uint64_t failFrom = UINT64_MAX;
+};
+
+// Creates a fresh temporary file in the current directory for finalName
+// (for a memory sink: empties the sink). Returns false, leaving nothing
+// behind, when that is impossible.
+bool createOutput(OutputFile& file, std::string_view finalName);
+OutputFile memoryOutput(std::vector<std::uint8_t>& sink);
+// Writes all count bytes or marks the output failed; nothing more is written
+// to a failed output.
+void writeOutput(OutputFile& file, const void* bytes, std::size_t count);
+// Closes the output and renames it over finalName, unless it failed or
+// finalName is the input itself. Returns whether the file is now in place;
+// on false the temporary file is gone and whatever stood at finalName is
+// unchanged.
+bool commitOutput(OutputFile& file, const FileIdentity& input);
+// Closes the output and removes the temporary file.
+void discardOutput(OutputFile& file);
+// Removes a file or link named finalName in the current directory, unless it
+// is the input itself or a directory (for a memory sink: empties the sink).
+// Used when a conversion does not go ahead.
+void removeStaleOutput(OutputFile& file, std::string_view finalName, const FileIdentity& input);
+
+// The walk over the entries of one directory that match a wildcard.
+struct DirectorySearch {
+    std::intptr_t handle = 0;
+    std::string directory;  // as the user spelled it; empty for the current one
+    std::string wildcard;
+    NameText name;          // the current match, as spelled on disk
+};
+
+// Starts a search for searchPath: its last component is the wildcard, what
+// stands before it the directory. Returns whether a first match was found.
+bool findFirst(DirectorySearch& search, std::string_view searchPath);
+// Moves to the next match; false when there is none (or the listing failed).
+bool findNext(DirectorySearch& search);
+void closeSearch(DirectorySearch& search);
+
+// Wildcard matching as the search uses it: * any run, ? one character,
+// letters a to z without case, a trailing ".*" also matching no extension.
+bool wildcardMatches(std::string_view wildcard, std::string_view name);
+
+// The command-line arguments behind the program name, as UTF-8 texts.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Terminal.
+bool stdoutIsTerminal();
+// Columns and rows of the terminal on stdout; 80 x 25 when unknown.
+void terminalSize(int& columns, int& rows);
+// Writes all bytes to stdout (retrying short writes; errors are ignored).
+void writeStdout(std::string_view bytes);
+
+// Removes the current temporary output file if the run is interrupted
+// (SIGINT, SIGTERM), then ends the process as the signal would.
+void installInterruptCleanup();
+
+}  // namespace platform
