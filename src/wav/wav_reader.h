@@ -12,8 +12,19 @@
 enum class WavCheck { NotWave, Rejected, Accepted };
 
 // Sets job.wav (complete after Accepted) or job.errorMessage (after Rejected).
+// Runs the three steps below in order and stops at the first that does not
+// accept. Bytes a read does not deliver count as zero.
 WavCheck readWavHeader(ConversionJob& job, platform::InputFile& input);
 
+// Checks the tags "RIFF", "WAVE" and "fmt " (NotWave without a trace), writes
+// the name line of job.foundName, turns the colour light red and checks the
+// file's length against riffSize + 8. Sets riffSize and fmtSize.
 WavCheck checkRiffHeader(ConversionJob& job, platform::InputFile& input);
+// Reads the 16 format bytes at offset 20 and checks format tag, bits and
+// channels, in that order; the message of the last failing check remains.
 WavCheck checkFormat(ConversionJob& job, platform::InputFile& input);
+// Walks the chunks from behind the format chunk (fmtSize) while below riffSize,
+// first with RIFF pad bytes, then without them. Sets dataStart and dataSize,
+// the latter never more than the file holds behind dataStart. Reads chunk
+// headers through blockBuffer().
 WavCheck findDataChunk(ConversionJob& job, platform::InputFile& input);
