@@ -9,6 +9,7 @@
 // is not a terminal, as plain text: each row is printed when it is ended.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ inline constexpr int WHITE = 15;
 // The colour the console starts in: whatever the terminal showed before.
 inline constexpr int DEFAULT_COLOUR = -1;
 
-// Sets up the grid (allocated here, once per run) and the rendering.
+// Sets up the grid (allocated here, once per run) and the rendering. For
+// plain text the grid is one row high whatever rows says: that row is printed
+// as soon as it is ended.
 void initConsole(Rendering rendering, int columns, int rows);
 // Chooses the rendering from stdout: a terminal of its own size, or plain text.
 void initConsoleForStdout();
@@ -39,6 +42,17 @@ int currentColumn();
 void moveTo(int column, int row);
 void writeText(std::string_view text);
 void writeLineEnd();
+
+// The first character of a non-empty UTF-8 text and its length in bytes; an
+// invalid byte reads as U+FFFD of length 1. Each such character fills one cell.
+struct DecodedCharacter {
+    char32_t codePoint;
+    std::size_t length;
+};
+DecodedCharacter decodeCharacter(std::string_view text);
+
+// For tests: the rendered bytes go to sink instead of stdout (nullptr: stdout).
+void captureOutput(std::string* sink);
 
 // Inspection of the grid, for tests.
 struct Cell {

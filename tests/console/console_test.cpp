@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/reports.h"
+
+using console::Cell;
+using console::DEFAULT_COLOUR;
+using console::LIGHT_GREY;
+using console::LIGHT_RED;
+using console::WHITE;
+
+namespace {
+
+// Ends the capture even when an assertion leaves the test early.
+struct CapturedOutput {
+    std::string bytes;
+    CapturedOutput() { console::captureOutput(&bytes); }
+    ~CapturedOutput() { console::captureOutput(nullptr); }
+};
+
+void startGrid(int columns, int rows) {
+    console::initConsole(console::Rendering::GridOnly, columns, rows);
+    console::clearScreen();
+}
+
+std::u32string rowCharacters(int row) {
+    std::u32string text;
+    for (int column = 1; column <= console::columns(); ++column) text += console::cellAt(column, row).character;
+    return text;
+}
+
+// A small terminal as the program meets it: cursor addressing, colours,
+// erase, CR and LF, UTF-8 text, and the pending wrap of a real terminal (a
+// character in the last column leaves the cursor there until the next
+// character arrives). Anything else it is sent is a fault.
+struct TinyTerminal {
+    int columns;
+    int rows;
+    std::vector<Cell> cells;
+    int column = 1;
+    int row = 1;
+    int colour = DEFAULT_COLOUR;
+    bool pendingWrap = false;
+    std::vector<std::string> faults;
+
+    TinyTerminal(int width, int height)
+        : columns(width), rows(height), cells(static_cast<std::size_t>(width * height)) {}
+
+    Cell& at(int c, int r) { return cells[static_cast<std::size_t>((r - 1) * columns + (c - 1))]; }
+
+    void lineFeed() {
+        if (row < rows) {
+            ++row;
+            return;
+        }
+        cells.erase(cells.begin(), cells.begin() + columns);
+        cells.insert(cells.end(), static_cast<std::size_t>(columns), Cell{U' ', colour});
+    }
+
+    void print(char32_t character) {
+        if (pendingWrap) {
+            column = 1;
+            lineFeed();
+            pendingWrap = false;
+        }
+        at(column, row) = {character, colour};
+        if (column == columns) {
+            pendingWrap = true;
+        } else {
+            ++column;
+        }
+    }
+
+    void selectGraphics(const std::vector<int>& parameters) {
+        // ANSI colour order (red before blue) to PC colour indices.
+        constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        for (int p : parameters) {
+            if (p == 0 || p == 39) {
+                colour = DEFAULT_COLOUR;
+            } else if (p >= 30 && p <= 37) {
+                colour = ANSI_TO_PC[p - 30];
+            } else if (p >= 90 && p <= 97) {
+                colour = ANSI_TO_PC[p - 90] + 8;
+            } else {
+                faults.push_back("SGR " + std::to_string(p));
+            }
+        }
+    }
+
+    void control(const std::vector<int>& parameters, char final) {
+        const auto parameter = [&](std::size_t i) { return i < parameters.size() && parameters[i] > 0 ? parameters[i] : 1; };
+        if (final == 'm') {
+            selectGraphics(parameters.empty() ? std::vector<int>{0} : parameters);
+        } else if (final == 'H') {
+            row = std::min(parameter(0), rows);
+            column = std::min(parameter(1), columns);
+            pendingWrap = false;
+        } else if (final == 'J' && parameters == std::vector<int>{2}) {
+            for (Cell& cell : cells) cell = {U' ', colour};
+        } else {
+            faults.push_back(std::string("sequence ") + final);
+        }
+    }
+
+    // Returns the index behind the sequence that starts at bytes[start] (ESC).
+    std::size_t sequence(std::string_view bytes, std::size_t start) {
+        if (start + 1 >= bytes.size() || bytes[start + 1] != '[') {
+            faults.push_back("ESC without [");
+            return start + 1;
+        }
+        std::vector<int> parameters;
+        std::size_t i = start + 2;
+        int value = -1;
+        for (; i < bytes.size(); ++i) {
+            const char byte = bytes[i];
+            if (byte >= '0' && byte <= '9') {
+                value = (value < 0 ? 0 : value * 10) + (byte - '0');
+            } else if (byte == ';') {
+                parameters.push_back(value < 0 ? 0 : value);
+                value = -1;
+            } else {
+                break;
+            }
+        }
+        if (value >= 0) parameters.push_back(value);
+        if (i == bytes.size()) {
+            faults.push_back("unfinished sequence");
+            return i;
+        }
+        control(parameters, bytes[i]);
+        return i + 1;
+    }
+
+    std::size_t character(std::string_view bytes, std::size_t start) {
+        const auto lead = static_cast<unsigned char>(bytes[start]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = start + i < bytes.size() ? static_cast<unsigned char>(bytes[start + i]) : 0;
+            if ((next & 0xC0u) != 0x80u) faults.push_back("bad UTF-8");
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        print(codePoint);
+        return start + length;
+    }
+
+    void run(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1B) {
+                i = sequence(bytes, i);
+            } else if (byte == '\r') {
+                column = 1;
+                pendingWrap = false;
+                ++i;
+            } else if (byte == '\n') {
+                lineFeed();
+                pendingWrap = false;
+                ++i;
+            } else if (byte < 0x20 || byte == 0x7F) {
+                faults.push_back("control byte " + std::to_string(byte));
+                ++i;
+            } else {
+                i = character(bytes, i);
+            }
+        }
+    }
+};
+
+// A run that meets every path of the rendering: report lines in several
+// colours, a name full of control codes, a row filled to its last column,
+// wrapping, moves outside the screen and scrolling.
+void writeBusyScreen() {
+    console::clearScreen();
+    console::writeLineEnd();
+    console::writeLineEnd();
+    const char* names[] = {"PIANO.WAV", "A\x1b[2J\n\r\x07.WAV", "VERY_LONG_SAMPLE_NAME.WAV"};
+    for (const char* name : names) {
+        console::reportName(name);
+        console::setTextColour(LIGHT_RED);
+        console::reportInfo(16, 44100, 88244);
+        console::reportOutcome(true, false, false, 1234);
+    }
+    console::setTextColour(WHITE);
+    console::writeText(std::string(80, '=') + "after the full row");
+    console::writeLineEnd();
+    console::writeText(std::string(80, '-'));
+    console::writeLineEnd();
+    console::moveTo(0, console::currentRow());
+    console::moveTo(81, console::currentRow());
+    console::moveTo(1, 7);
+    console::setTextColour(console::CYAN);
+    console::writeText(std::string(150, '#'));
+    console::moveTo(10, console::currentRow());
+    console::setTextColour(LIGHT_GREY);
+    console::writeText("over");
+    console::setTextColour(LIGHT_RED);
+    console::reportError("only mono-WAV's supported");
+}
+
+}  // namespace
+
+TEST(ConsoleGrid, LaterWritesReplaceCellsInPlace) {
+    startGrid(80, 25);
+    console::setTextColour(LIGHT_GREY);
+    console::writeText("ABCDEFG");
+    console::moveTo(3, 1);
+    console::setTextColour(WHITE);
+    console::writeText("xy");
+    EXPECT_EQ(console::rowText(1), "ABxyEFG");
+    const int expectedColours[] = {LIGHT_GREY, LIGHT_GREY, WHITE, WHITE, LIGHT_GREY, LIGHT_GREY, LIGHT_GREY};
+    for (int column = 1; column <= 7; ++column) EXPECT_EQ(console::cellAt(column, 1).colour, expectedColours[column - 1]);
+    EXPECT_EQ(console::cellAt(8, 1).colour, DEFAULT_COLOUR);
+    EXPECT_EQ(console::currentColumn(), 5);
+}
+
+TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
+    startGrid(80, 25);
+    console::moveTo(7, 3);
+    const int outside[][2] = {{0, 3}, {81, 3}, {7, 0}, {7, 26}, {-1, -1}, {100, 100}};
+    for (const auto& position : outside) {
+        console::moveTo(position[0], position[1]);
+        EXPECT_EQ(console::currentColumn(), 7);
+        EXPECT_EQ(console::currentRow(), 3);
+    }
+    console::moveTo(80, 25);
+    EXPECT_EQ(console::currentColumn(), 80);
+    EXPECT_EQ(console::currentRow(), 25);
+}
+
+// No pending wrap: a text that fills its row leaves the cursor on the next
+// row at once, so a line end behind it leaves that row empty.
+TEST(ConsoleGrid, TextPastTheLastColumnContinuesOnTheNextRowAtOnce) {
+    startGrid(80, 25);
+    console::writeText(std::string(80, 'a'));
+    EXPECT_EQ(console::currentColumn(), 1);
+    EXPECT_EQ(console::currentRow(), 2);
+    console::writeLineEnd();
+    console::writeText(std::string(85, 'b'));
+    EXPECT_EQ(console::rowText(1), std::string(80, 'a'));
+    EXPECT_EQ(console::rowText(2), "");
+    EXPECT_EQ(console::rowText(3), std::string(80, 'b'));
+    EXPECT_EQ(console::rowText(4), "bbbbb");
+    EXPECT_EQ(console::currentColumn(), 6);
+}
+
+TEST(ConsoleGrid, BelowTheLastRowTheScreenScrollsInABlankRow) {
+    startGrid(10, 3);
+    for (const char* line : {"one", "two", "three"}) {
+        console::writeText(line);
+        console::writeLineEnd();
+    }
+    EXPECT_EQ(console::rowText(1), "two");
+    EXPECT_EQ(console::rowText(2), "three");
+    EXPECT_EQ(console::rowText(3), "");
+    EXPECT_EQ(console::currentRow(), 3);
+    console::setTextColour(WHITE);
+    console::writeText("0123456789ab");
+    EXPECT_EQ(console::rowText(1), "three");
+    EXPECT_EQ(console::rowText(2), "0123456789");
+    EXPECT_EQ(console::rowText(3), "ab");
+    EXPECT_EQ(console::cellAt(5, 3).character, U' ');
+    EXPECT_EQ(console::cellAt(5, 3).colour, WHITE);
+    console::clearScreen();
+    EXPECT_EQ(console::currentRow(), 1);
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(console::rowText(row), "");
+}
+
+// Each code point fills one cell; control codes show as their PC glyphs and
+// never reach the terminal; bytes that are not UTF-8 show as U+FFFD each.
+TEST(ConsoleGrid, EveryCharacterFillsOneCellAndControlsShowAsGlyphs) {
+    struct Row {
+        const char* text;
+        std::u32string cells;
+    };
+    const Row rows[] = {
+        {"A\nB\rC", U"A◙B♪C"},
+        {"\x1b[2J", U"←[2J"},
+        {"\x0e\x1a\x7f\x01\x1f\x09\x08", U"♫→⌂☺▼○◘"},
+        {"──→ │", U"──→ │"},
+        {"é😀x", U"é😀x"},
+        {"\xff\xfe", U"\uFFFD\uFFFD"},
+        {"\xc3(", U"\uFFFD("},
+        {"\xc0\xaf", U"\uFFFD\uFFFD"},          // overlong '/'
+        {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\xe2\x94", U"\uFFFD\uFFFD"},          // cut short
+        {"\xc2\x9b" "1m", U"\uFFFD1m"},          // the C1 code some terminals take as ESC [
+    };
+    for (const Row& row : rows) {
+        startGrid(20, 2);
+        console::writeText(row.text);
+        EXPECT_EQ(rowCharacters(1).substr(0, row.cells.size()), row.cells) << row.text;
+        EXPECT_EQ(console::currentColumn(), static_cast<int>(row.cells.size()) + 1) << row.text;
+        EXPECT_EQ(console::currentRow(), 1) << row.text;
+    }
+}
+
+TEST(ConsolePlain, RowsArePrintedAsTheyEndWithoutEscapes) {
+    CapturedOutput output;
+    console::initConsole(console::Rendering::Plain, 80, 25);
+    console::clearScreen();
+    EXPECT_EQ(output.bytes, "");
+    console::writeLineEnd();
+    console::writeLineEnd();
+    console::setTextColour(LIGHT_GREY);
+    console::reportName("PIANO.WAV");
+    EXPECT_EQ(output.bytes, "\n\n");  // the row is still open
+    console::setTextColour(LIGHT_RED);
+    console::reportInfo(16, 44100, 88244);
+    console::reportOutcome(true, false, false, 1234);
+    EXPECT_EQ(output.bytes, "\n\n    PIANO.WAV    ──→   16 bit │ 44.1 kHz │   86 KB │ cutted samples:  1234\n");
+    output.bytes.clear();
+
+    console::writeText("trailing   ");
+    console::writeLineEnd();
+    console::moveTo(10, console::currentRow());
+    console::writeText("Z");
+    console::writeLineEnd();
+    console::writeText(std::string(80, 'x'));
+    console::writeLineEnd();
+    console::writeText(std::string(83, 'y'));
+    console::writeText("\x1b[31m");
+    EXPECT_EQ(output.bytes, "trailing\n         Z\n" + std::string(80, 'x') + "\n\n" + std::string(80, 'y') + "\n");
+    output.bytes.clear();
+    console::finishConsole();
+    EXPECT_EQ(output.bytes, "yyy←[31m\n");
+}
+
+TEST(ConsolePlain, ABlankRowAtTheEndPrintsNothing) {
+    CapturedOutput output;
+    console::initConsole(console::Rendering::Plain, 80, 1);
+    console::writeText("last line");
+    console::writeLineEnd();
+    console::writeText("   ");
+    console::finishConsole();
+    EXPECT_EQ(output.bytes, "last line\n");
+}
+
+// Played through a terminal that wraps as real ones do, the output must leave
+// the screen equal to the grid, cell for cell and colour for colour, with the
+// cursor where the grid has it.
+TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
+    CapturedOutput output;
+    console::initConsole(console::Rendering::Terminal, 80, 6);
+    writeBusyScreen();
+    console::finishConsole();
+
+    TinyTerminal terminal(80, 6);
+    terminal.run(output.bytes);
+    EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    for (int row = 1; row <= 6; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const Cell expected = console::cellAt(column, row);
+            const Cell shown = terminal.at(column, row);
+            ASSERT_EQ(shown.character, expected.character) << "column " << column << " row " << row;
+            ASSERT_EQ(shown.colour, expected.colour) << "column " << column << " row " << row;
+        }
+    }
+    EXPECT_EQ(terminal.column, console::currentColumn());
+    EXPECT_EQ(terminal.row, console::currentRow());
+    EXPECT_FALSE(terminal.pendingWrap);
+    EXPECT_EQ(output.bytes.substr(output.bytes.size() - 4), "\x1b[0m");
+    // The scenario scrolled: its last report is on the screen's second-to-last
+    // row, behind the empty row that the full row's line end left.
+    EXPECT_EQ(console::rowText(2), std::string(80, '-'));
+    EXPECT_EQ(console::rowText(3), "");
+    EXPECT_EQ(console::rowText(5).substr(0, 3), "###");
+    EXPECT_NE(console::rowText(5).find("only mono-WAV's supported!"), std::string::npos);
+}
+
+TEST(ConsoleTerminal, ClearsInTheDefaultColourAndShowsANameBeforeItsFileEnds) {
+    CapturedOutput output;
+    console::initConsole(console::Rendering::Terminal, 80, 25);
+    console::clearScreen();
+    EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H");
+    console::reportName("PIANO.WAV");
+    EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H\x1b[37m    PIANO.WAV\x1b[1;18H──→");
+    console::setTextColour(LIGHT_RED);
+    console::writeText("x");
+    EXPECT_EQ(output.bytes.substr(output.bytes.size() - 6), "\x1b[91mx");
+}
