@@ -39,15 +39,18 @@ struct InputFile {
     bool readFailed = false;  // some read delivered less than the file holds
 };
 
-// Opens directory/name for reading. Only regular files open (links are
-// followed); anything else, or a failure, leaves the input closed and empty.
+// Opens directory/name for reading ("" is the current directory). Only
+// regular files open (links are followed); anything else, or a failure,
+// leaves the input closed and empty. A FIFO or device is never opened, so
+// this never blocks. failFrom survives opening and closing.
 bool openInput(InputFile& file, std::string_view directory, std::string_view name);
 InputFile memoryInput(std::span<const std::uint8_t> bytes);
 void closeInput(InputFile& file);
 std::uint64_t inputLength(const InputFile& file);
 void seekInput(InputFile& file, std::uint64_t offset);
 // Reads up to count bytes at the current position, advancing it by the number
-// delivered, which is less than count only at the end of the file or on error.
+// delivered, which is less than count only at the end of the file or on error
+// (then readFailed is set when the file holds more).
 std::size_t readInput(InputFile& file, void* buffer, std::size_t count);
 
 // An XI file being written: a temporary file in the current directory, put
@@ -110,11 +113,14 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 bool stdoutIsTerminal();
 // Columns and rows of the terminal on stdout; 80 x 25 when unknown.
 void terminalSize(int& columns, int& rows);
-// Writes all bytes to stdout (retrying short writes; errors are ignored).
+// Writes all bytes to stdout (retrying short writes; errors are ignored; a
+// closed pipe does not end the run once installInterruptCleanup has run).
 void writeStdout(std::string_view bytes);
 
 // Removes the current temporary output file if the run is interrupted
-// (SIGINT, SIGTERM), then ends the process as the signal would.
+// (SIGINT, SIGTERM, SIGHUP), then ends the process as the signal would.
+// Signals ignored at start stay ignored. Also ignores SIGPIPE, so that
+// writing to a closed pipe fails instead of killing the process.
 void installInterruptCleanup();
 
 }  // namespace platform

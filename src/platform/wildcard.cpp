@@ -1,0 +1,61 @@
+// Wildcard matching for the directory search.
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Bytes of the UTF-8 character that starts at index: ? stands for one
+// character, not one byte. A stray byte counts as a character of its own.
+std::size_t characterLength(std::string_view text, std::size_t index) {
+    std::size_t length = 1;
+    if (static_cast<unsigned char>(text[index]) >= 0xC0) {
+        while (length < 4 && index + length < text.size() && isContinuationByte(text[index + length])) ++length;
+    }
+    return length;
+}
+
+// Greedy matching that remembers only the last *: when the rest fails, that
+// * takes one more character. Each * restart moves forward, so the work is
+// bounded by pattern length times name length, never exponential.
+bool matchesPlain(std::string_view wildcard, std::string_view name) {
+    std::size_t w = 0;
+    std::size_t n = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (w < wildcard.size() && wildcard[w] == '*') {
+            starAt = w++;
+            starName = n;
+        } else if (w < wildcard.size() && wildcard[w] == '?') {
+            ++w;
+            n += characterLength(name, n);
+        } else if (w < wildcard.size() && foldCase(wildcard[w]) == foldCase(name[n])) {
+            ++w;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            w = starAt + 1;
+            starName += characterLength(name, starName);
+            n = starName;
+        } else {
+            return false;
+        }
+    }
+    while (w < wildcard.size() && wildcard[w] == '*') ++w;
+    return w == wildcard.size();
+}
+
+}  // namespace
+
+bool wildcardMatches(std::string_view wildcard, std::string_view name) {
+    if (matchesPlain(wildcard, name)) return true;
+    // "NAME.*" also stands for NAME without any extension, so *.* is every name.
+    if (!wildcard.ends_with(".*") || name.find('.') != std::string_view::npos) return false;
+    wildcard.remove_suffix(2);
+    return matchesPlain(wildcard, name);
+}
+
+}  // namespace platform

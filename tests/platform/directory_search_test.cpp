@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> allMatches(platform::DirectorySearch& search, std::string_view searchPath) {
+    std::vector<std::string> names;
+    if (platform::findFirst(search, searchPath)) {
+        do names.emplace_back(search.name.view());
+        while (platform::findNext(search));
+    }
+    return names;
+}
+
+class DirectorySearchTest : public InScratchFolder {
+protected:
+    // Everything here matches *.WAV by name; only the regular files, reached
+    // directly or through a link, are matches.
+    void SetUp() override {
+        InScratchFolder::SetUp();
+        writeFile("piano.wav", {1});
+        writeFile(".hidden.WAV", {2});
+        writeFile("notes.txt", {3});
+        fs::create_directory("dir.wav");
+        ASSERT_EQ(mkfifo("fifo.wav", 0600), 0);
+        fs::create_symlink("missing", "dangling.wav");
+        fs::create_symlink("piano.wav", "link.wav");
+        fs::create_directory("sub");
+        writeFile("sub/KICK.WAV", {4, 5, 6});
+    }
+
+    // The same entries as the listing gives them, in its order.
+    std::vector<std::string> expectedInListingOrder(const std::vector<std::string>& wanted) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(".")) {
+            const std::string name = entry.path().filename();
+            if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) names.push_back(name);
+        }
+        return names;
+    }
+
+    platform::DirectorySearch search;
+};
+
+TEST_F(DirectorySearchTest, FindsOnlyRegularFilesInListingOrder) {
+    const auto names = allMatches(search, "*.WAV");
+    EXPECT_EQ(names, expectedInListingOrder({"piano.wav", ".hidden.WAV", "link.wav"}));
+    EXPECT_EQ(search.directory, "");
+    EXPECT_FALSE(platform::findNext(search)) << "the walk stays ended";
+    platform::closeSearch(search);
+}
+
+TEST_F(DirectorySearchTest, DotEntriesNeverMatch) {
+    const auto names = allMatches(search, "*");
+    EXPECT_EQ(names.size(), 4u);  // piano.wav, .hidden.WAV, notes.txt, link.wav
+    for (const std::string& name : names) {
+        EXPECT_NE(name, ".");
+        EXPECT_NE(name, "..");
+    }
+    EXPECT_TRUE(allMatches(search, ".").empty());
+    EXPECT_TRUE(allMatches(search, "..").empty());
+}
+
+TEST_F(DirectorySearchTest, SubdirectoryIsSearchedAsSpelledAndOpenedThere) {
+    EXPECT_EQ(allMatches(search, "sub/*.WAV"), std::vector<std::string>{"KICK.WAV"});
+    EXPECT_EQ(search.directory, "sub/");
+    EXPECT_EQ(search.wildcard, "*.WAV");
+    ASSERT_TRUE(platform::findFirst(search, "sub/k*"));
+    platform::InputFile input;
+    ASSERT_TRUE(platform::openInput(input, search.directory, search.name.view()));
+    EXPECT_EQ(platform::inputLength(input), 3u);
+    platform::closeInput(input);
+    platform::closeSearch(search);
+    // The directory part is not a wildcard and keeps its case.
+    EXPECT_TRUE(allMatches(search, "SUB/*.WAV").empty());
+    EXPECT_TRUE(allMatches(search, "s*/*.WAV").empty());
+}
+
+TEST_F(DirectorySearchTest, AbsoluteDirectoryAndMissingOnes) {
+    const std::string absolute = scratch.path.string() + "/sub/";
+    EXPECT_EQ(allMatches(search, absolute + "*"), std::vector<std::string>{"KICK.WAV"});
+    EXPECT_EQ(search.directory, absolute);
+    EXPECT_TRUE(allMatches(search, "nowhere/*").empty());
+    EXPECT_TRUE(allMatches(search, "piano.wav/*").empty());
+    EXPECT_TRUE(allMatches(search, "sub/").empty());
+    EXPECT_TRUE(allMatches(search, "*.XI").empty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes counting(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return bytes;
+}
+
+struct ReadStep {
+    std::uint64_t seekTo;
+    std::size_t count;
+    std::size_t delivered;
+    bool readFailed;  // after this step
+};
+
+struct ReadScript {
+    const char* what;
+    std::uint64_t failFrom;
+    std::vector<ReadStep> steps;
+};
+
+// Over a 100-byte input.
+const ReadScript READ_SCRIPTS[] = {
+    {"whole file", UINT64_MAX, {{0, 100, 100, false}}},
+    {"short at the end", UINT64_MAX, {{90, 40, 10, false}, {100, 1, 0, false}, {1000, 5, 0, false}}},
+    {"zero bytes", UINT64_MAX, {{50, 0, 0, false}}},
+    {"fault midway", 60, {{0, 50, 50, false}, {50, 20, 10, true}, {70, 5, 0, true}}},
+    {"fault behind the end", 100, {{0, 200, 100, false}}},
+    {"fault at the start", 0, {{0, 1, 0, true}}},
+};
+
+class InputTest : public InScratchFolder {
+protected:
+    void runScripts(const char* source, const auto& openIt) {
+        const Bytes content = counting(100);
+        for (const ReadScript& script : READ_SCRIPTS) {
+            SCOPED_TRACE(std::string(source) + ": " + script.what);
+            platform::InputFile input = openIt();
+            ASSERT_EQ(platform::inputLength(input), 100u);
+            input.failFrom = script.failFrom;
+            for (const ReadStep& step : script.steps) {
+                std::vector<std::uint8_t> buffer(step.count + 1, 0xEE);
+                platform::seekInput(input, step.seekTo);
+                EXPECT_EQ(platform::readInput(input, buffer.data(), step.count), step.delivered);
+                EXPECT_EQ(input.position, step.seekTo + step.delivered);
+                EXPECT_EQ(input.readFailed, step.readFailed);
+                for (std::size_t i = 0; i < step.delivered; ++i) ASSERT_EQ(buffer[i], content[step.seekTo + i]);
+                EXPECT_EQ(buffer[step.delivered], 0xEE) << "nothing written past what was delivered";
+            }
+            platform::closeInput(input);
+        }
+    }
+};
+
+TEST_F(InputTest, MemoryAndDiskReadAlike) {
+    const Bytes content = counting(100);
+    writeFile("DATA.WAV", content);
+    runScripts("memory", [&] { return platform::memoryInput(content); });
+    runScripts("disk", [] {
+        platform::InputFile input;
+        EXPECT_TRUE(platform::openInput(input, "", "DATA.WAV"));
+        return input;
+    });
+}
+
+TEST_F(InputTest, LargeReadsArriveWhole) {
+    const Bytes content = counting(3'000'000);
+    writeFile("BIG.WAV", content);
+    platform::InputFile input;
+    ASSERT_TRUE(platform::openInput(input, "", "BIG.WAV"));
+    std::vector<std::uint8_t> buffer(4'000'000);
+    EXPECT_EQ(platform::readInput(input, buffer.data(), buffer.size()), content.size());
+    EXPECT_FALSE(input.readFailed);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), buffer.begin()));
+    platform::closeInput(input);
+}
+
+TEST_F(InputTest, OpensInTheNamedDirectory) {
+    fs::create_directory("sub");
+    writeFile("sub/A.WAV", counting(5));
+    for (const char* directory : {"sub", "sub/", "./sub/", "sub//"}) {
+        platform::InputFile input;
+        EXPECT_TRUE(platform::openInput(input, directory, "A.WAV")) << directory;
+        EXPECT_EQ(platform::inputLength(input), 5u);
+        platform::closeInput(input);
+    }
+    platform::InputFile input;
+    EXPECT_FALSE(platform::openInput(input, "", "A.WAV")) << "not looked for in the current directory";
+}
+
+TEST_F(InputTest, OnlyRegularFilesOpen) {
+    writeFile("FILE.WAV", counting(10));
+    fs::create_directory("DIR.WAV");
+    ASSERT_EQ(mkfifo("FIFO.WAV", 0600), 0);  // opening it for reading would block
+    fs::create_symlink("missing", "DANGLING.WAV");
+    fs::create_symlink("FILE.WAV", "LINK.WAV");
+    fs::create_hard_link("FILE.WAV", "HARD.WAV");
+    for (const char* name : {"DIR.WAV", "FIFO.WAV", "DANGLING.WAV", "MISSING.WAV", "/dev/null", ""}) {
+        platform::InputFile input;
+        EXPECT_FALSE(platform::openInput(input, "", name)) << name;
+        EXPECT_EQ(input.handle, -1) << name;
+        EXPECT_EQ(platform::inputLength(input), 0u) << name;
+        std::uint8_t byte = 0;
+        EXPECT_EQ(platform::readInput(input, &byte, 1), 0u) << name;
+    }
+    platform::InputFile file;
+    platform::InputFile link;
+    platform::InputFile hard;
+    ASSERT_TRUE(platform::openInput(file, "", "FILE.WAV"));
+    ASSERT_TRUE(platform::openInput(link, "", "LINK.WAV"));
+    ASSERT_TRUE(platform::openInput(hard, "", "HARD.WAV"));
+    EXPECT_TRUE(file.identity.known);
+    EXPECT_EQ(link.identity.index, file.identity.index);
+    EXPECT_EQ(link.identity.device, file.identity.device);
+    EXPECT_EQ(hard.identity.index, file.identity.index);
+    for (platform::InputFile* input : {&file, &link, &hard}) platform::closeInput(*input);
+}
+
+TEST_F(InputTest, NamesHoldingNulBytesAreRefused) {
+    writeFile("A", counting(3));
+    platform::InputFile input;
+    EXPECT_FALSE(platform::openInput(input, "", std::string_view("A\0B", 3)));
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Bytes OLD_CONTENT = {'o', 'l', 'd'};
+const Bytes NEW_CONTENT = {'n', 'e', 'w', '!', '!'};
+
+class OutputTest : public InScratchFolder {
+protected:
+    // Creates PIANO.XI's temporary file and writes NEW_CONTENT into it.
+    void writeNew(platform::OutputFile& output, const char* name = "PIANO.XI") {
+        ASSERT_TRUE(platform::createOutput(output, name));
+        platform::writeOutput(output, NEW_CONTENT.data(), 2);
+        platform::writeOutput(output, NEW_CONTENT.data() + 2, NEW_CONTENT.size() - 2);
+    }
+    const platform::FileIdentity noInput{};
+};
+
+TEST_F(OutputTest, CommitPutsTheFileInPlace) {
+    platform::OutputFile output;
+    writeNew(output);
+    const std::string temporary(output.temporaryName.view());
+    EXPECT_EQ(temporary.rfind(".krivelan-" + std::to_string(getpid()) + "-", 0), 0u) << temporary;
+    EXPECT_TRUE(temporary.ends_with(".tmp"));
+    EXPECT_EQ(listFolder("."), std::vector<std::string>{temporary}) << "nothing under the final name yet";
+    EXPECT_TRUE(platform::commitOutput(output, noInput));
+    EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
+    EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
+    EXPECT_FALSE(output.open);
+}
+
+// Entries already standing under temporary names (planted links, leftovers
+// of a process with the same id) are skipped, never opened.
+TEST_F(OutputTest, TemporaryNameNeverReusesAnExistingEntry) {
+    writeFile("TARGET", OLD_CONTENT);
+    std::vector<std::string> planted;
+    for (int n = 0; n < 100; ++n) {
+        planted.push_back(".krivelan-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp");
+        fs::create_symlink("TARGET", planted.back());
+    }
+    platform::OutputFile output;
+    writeNew(output);
+    EXPECT_EQ(std::find(planted.begin(), planted.end(), output.temporaryName.view()), planted.end());
+    EXPECT_TRUE(platform::commitOutput(output, noInput));
+    EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
+    EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
+    for (const std::string& name : planted) EXPECT_TRUE(fs::is_symlink(name)) << name;
+}
+
+TEST_F(OutputTest, ExistingFileOrLinkIsReplacedNeverWrittenThrough) {
+    writeFile("TARGET", OLD_CONTENT);
+    fs::create_symlink("TARGET", "LINK.XI");
+    writeFile("FILE.XI", OLD_CONTENT);
+    for (const char* name : {"LINK.XI", "FILE.XI"}) {
+        platform::OutputFile output;
+        writeNew(output, name);
+        EXPECT_TRUE(platform::commitOutput(output, noInput)) << name;
+        EXPECT_FALSE(fs::is_symlink(name)) << name;
+        EXPECT_EQ(readFile(name), NEW_CONTENT) << name;
+    }
+    EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
+    EXPECT_EQ(listFolder("."), (std::vector<std::string>{"FILE.XI", "LINK.XI", "TARGET"}));
+}
+
+TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
+    fs::create_directory("DIR.XI");
+    writeFile("SELF.XI", OLD_CONTENT);
+    writeFile("IN.WAV", OLD_CONTENT);
+    fs::create_hard_link("IN.WAV", "HARD.XI");
+    writeFile("FAIL.XI", OLD_CONTENT);
+    const auto before = listFolder(".");
+    struct Refusal {
+        const char* finalName;
+        const char* input;  // opened as the input; nullptr: none
+        std::uint64_t failFrom;
+    };
+    const Refusal refusals[] = {
+        {"DIR.XI", nullptr, UINT64_MAX},  // rename cannot replace a directory
+        {"SELF.XI", "SELF.XI", UINT64_MAX},
+        {"HARD.XI", "IN.WAV", UINT64_MAX},
+        {"FAIL.XI", nullptr, 3},  // the second write fails
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.finalName);
+        platform::InputFile input;
+        if (refusal.input != nullptr) {
+            ASSERT_TRUE(platform::openInput(input, "", refusal.input));
+        }
+        platform::OutputFile output;
+        output.failFrom = refusal.failFrom;
+        writeNew(output, refusal.finalName);
+        EXPECT_EQ(output.failed, refusal.failFrom != UINT64_MAX);
+        EXPECT_FALSE(platform::commitOutput(output, input.identity));
+        platform::closeInput(input);
+        EXPECT_EQ(listFolder("."), before);
+    }
+    EXPECT_TRUE(fs::is_directory("DIR.XI"));
+    for (const char* name : {"SELF.XI", "IN.WAV", "FAIL.XI"}) EXPECT_EQ(readFile(name), OLD_CONTENT) << name;
+}
+
+TEST_F(OutputTest, FailedOutputTakesNoMoreWrites) {
+    platform::OutputFile output;
+    output.failFrom = 4;
+    ASSERT_TRUE(platform::createOutput(output, "PIANO.XI"));
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+    platform::writeOutput(output, bytes, 3);
+    EXPECT_FALSE(output.failed);
+    platform::writeOutput(output, bytes, 2);
+    EXPECT_TRUE(output.failed);
+    platform::writeOutput(output, bytes, 1);
+    EXPECT_EQ(output.written, 3u);
+    EXPECT_EQ(fs::file_size(std::string(output.temporaryName.view())), 3u);
+    platform::discardOutput(output);
+    EXPECT_TRUE(listFolder(".").empty());
+}
+
+TEST_F(OutputTest, DiscardRemovesTheTemporaryFile) {
+    writeFile("PIANO.XI", OLD_CONTENT);
+    platform::OutputFile output;
+    writeNew(output);
+    platform::discardOutput(output);
+    EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
+    EXPECT_EQ(readFile("PIANO.XI"), OLD_CONTENT);
+    EXPECT_FALSE(platform::commitOutput(output, noInput)) << "a discarded output is not put in place";
+}
+
+TEST_F(OutputTest, UnusableNamesAreNotCreated) {
+    const std::string tooLong(300, 'A');
+    for (std::string_view name : {std::string_view(""), std::string_view("sub/PIANO.XI"),
+                                  std::string_view("A\0B", 3), std::string_view(tooLong)}) {
+        platform::OutputFile output;
+        EXPECT_FALSE(platform::createOutput(output, name));
+        EXPECT_FALSE(output.open);
+    }
+    EXPECT_TRUE(listFolder(".").empty());
+}
+
+TEST_F(OutputTest, ReadOnlyFolderRefusesTheOutput) {
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // In a child, as an unprivileged user when run as root, which ignores permissions.
+    const int status = runInChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+        platform::OutputFile output;
+        return platform::createOutput(output, "PIANO.XI") || output.open ? 1 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(listFolder(".").empty());
+}
+
+TEST_F(OutputTest, RemoveStaleOutputSparesInputAndDirectories) {
+    writeFile("STALE.XI", OLD_CONTENT);
+    writeFile("TARGET", OLD_CONTENT);
+    fs::create_symlink("TARGET", "LINK.XI");
+    fs::create_directory("DIR.XI");
+    writeFile("SELF.XI", OLD_CONTENT);
+    platform::InputFile input;
+    ASSERT_TRUE(platform::openInput(input, "", "SELF.XI"));
+    platform::OutputFile output;
+    for (const char* name : {"STALE.XI", "LINK.XI", "DIR.XI", "SELF.XI", "MISSING.XI", "sub/TARGET"}) {
+        platform::removeStaleOutput(output, name, input.identity);
+    }
+    platform::closeInput(input);
+    EXPECT_EQ(listFolder("."), (std::vector<std::string>{"DIR.XI", "SELF.XI", "TARGET"}));
+    EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
+    EXPECT_EQ(readFile("SELF.XI"), OLD_CONTENT);
+}
+
+TEST_F(OutputTest, MemorySinkNeverTouchesTheDisk) {
+    Bytes sink = OLD_CONTENT;
+    platform::OutputFile output = platform::memoryOutput(sink);
+    writeNew(output);
+    EXPECT_EQ(sink, NEW_CONTENT) << "create empties the sink, writes append";
+    EXPECT_TRUE(platform::commitOutput(output, noInput));
+    EXPECT_EQ(sink, NEW_CONTENT);
+
+    output.failFrom = 4;
+    writeNew(output);
+    EXPECT_TRUE(output.failed);
+    EXPECT_EQ(sink, Bytes(NEW_CONTENT.begin(), NEW_CONTENT.begin() + 2));
+    EXPECT_FALSE(platform::commitOutput(output, noInput));
+
+    sink = OLD_CONTENT;
+    platform::removeStaleOutput(output, "PIANO.XI", noInput);
+    EXPECT_TRUE(sink.empty());
+    EXPECT_TRUE(listFolder(".").empty());
+}
+
+// An interrupted run removes its temporary file and ends as the signal says;
+// an earlier file of the output's name stays as it was.
+TEST_F(OutputTest, InterruptRemovesTheTemporaryFile) {
+    writeFile("PIANO.XI", OLD_CONTENT);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const int status = runInChild([signal] {
+            platform::installInterruptCleanup();
+            platform::OutputFile output;
+            if (!platform::createOutput(output, "PIANO.XI")) return 1;
+            platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
+            std::raise(signal);
+            return 2;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
+        EXPECT_EQ(readFile("PIANO.XI"), OLD_CONTENT);
+    }
+}
+
+}  // namespace
