@@ -1,0 +1,85 @@
+#include "xi/sample_writer.h"
+
+#include <cstdint>
+
+#include "little_endian.h"
+
+namespace {
+
+// XI data hold the difference of each sample from the one before. 8-bit
+// samples are unsigned bytes, silent at 128, stored as current minus
+// previous, which moves them to the signed range.
+struct Coder8 {
+    static constexpr std::size_t WIDTH = 1;
+    static constexpr std::uint16_t SILENCE = 128;
+    static std::uint16_t load(const std::uint8_t* bytes) { return bytes[0]; }
+    static void store(std::uint8_t* bytes, std::uint16_t value) { bytes[0] = static_cast<std::uint8_t>(value); }
+    static std::uint16_t difference(std::uint16_t previous, std::uint16_t current) {
+        return static_cast<std::uint16_t>(current - previous);
+    }
+};
+
+// 16-bit samples are signed words, taken as silent at -1, stored as previous
+// minus current: the XI sample is the complement of the WAV one, so -1
+// plays as 0.
+struct Coder16 {
+    static constexpr std::size_t WIDTH = 2;
+    static constexpr std::uint16_t SILENCE = 0xFFFF;
+    static std::uint16_t load(const std::uint8_t* bytes) { return loadU16(bytes); }
+    static void store(std::uint8_t* bytes, std::uint16_t value) { storeU16(bytes, value); }
+    static std::uint16_t difference(std::uint16_t previous, std::uint16_t current) {
+        return static_cast<std::uint16_t>(previous - current);
+    }
+};
+
+// Reads count bytes into the block buffer, codes the whole samples among
+// them in place and writes exactly the bytes that were read; an odd last
+// byte of 16-bit data goes out as read. The coding carries on from the
+// previous block, so block borders leave no trace in the output.
+template <typename Coder>
+void writeBlock(ConversionJob& job, bool silenceFirst, std::size_t count, platform::InputFile& input,
+                platform::OutputFile& output) {
+    std::uint8_t* bytes = blockBuffer().data();
+    const std::size_t delivered = platform::readInput(input, bytes, count);
+    const std::size_t samples = delivered / Coder::WIDTH;
+    DeltaState& delta = job.delta;
+    ++delta.blockCounter;
+    if (silenceFirst && delta.blockCounter == 1 && samples > 0) Coder::store(bytes, Coder::SILENCE);
+    for (std::uint8_t* sample = bytes; sample < bytes + samples * Coder::WIDTH; sample += Coder::WIDTH) {
+        const std::uint16_t current = Coder::load(sample);
+        Coder::store(sample, Coder::difference(delta.previousSample, current));
+        delta.previousSample = current;
+    }
+    platform::writeOutput(output, bytes, delivered);
+}
+
+}  // namespace
+
+void writeBlock8(ConversionJob& job, bool silenceFirst, std::size_t count, platform::InputFile& input,
+                 platform::OutputFile& output) {
+    writeBlock<Coder8>(job, silenceFirst, count, input, output);
+}
+
+void writeBlock16(ConversionJob& job, bool silenceFirst, std::size_t count, platform::InputFile& input,
+                  platform::OutputFile& output) {
+    writeBlock<Coder16>(job, silenceFirst, count, input, output);
+}
+
+void writeSampleData(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                     platform::OutputFile& output) {
+    const bool sixteenBit = job.wav.bitsPerSample == 16;
+    const auto writeBlockOf = sixteenBit ? writeBlock16 : writeBlock8;
+    const std::uint64_t blockBytes = sixteenBit ? 2 * BLOCK_SAMPLES : BLOCK_SAMPLES;
+    const std::uint64_t size = job.wav.dataSize > 0 ? static_cast<std::uint64_t>(job.wav.dataSize) : 0;
+    // Output that starts at a zero crossing opens on silence; idiot mode
+    // and a loop keep the data as they are.
+    const bool silenceFirst = job.crossingFound && !settings.idiotMode && !job.loopDetected;
+
+    platform::seekInput(input, job.wav.dataStart + job.cutBytes);
+    job.delta = {0, sixteenBit ? Coder16::SILENCE : Coder8::SILENCE};
+    for (std::uint64_t block = 0; block < size / blockBytes; ++block) {
+        writeBlockOf(job, silenceFirst, blockBytes, input, output);
+    }
+    // The last, partial block is always handled, even when it is empty.
+    writeBlockOf(job, silenceFirst, size % blockBytes, input, output);
+}

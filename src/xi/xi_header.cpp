@@ -1,0 +1,103 @@
+#include "xi/xi_header.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "little_endian.h"
+#include "xi/pitch.h"
+
+namespace {
+
+constexpr std::string_view SIGNATURE_TEXT = "Extended Instrument: ";
+constexpr std::string_view TRACKER_NAME_TEXT = "KRIVELAN            ";
+static_assert(SIGNATURE_TEXT.size() == 21 && TRACKER_NAME_TEXT.size() == 20);
+
+constexpr std::uint16_t XI_VERSION = 0x0102;
+constexpr std::uint8_t SEPARATOR_BYTE = 0x1A;
+constexpr std::uint8_t FULL_VOLUME = 64;
+constexpr std::uint8_t CENTRE_PANNING = 128;
+// Readers ignore this byte unless it reads 0xAD (ADPCM data); the converter
+// has always written 11 here.
+constexpr std::uint8_t SAMPLE_RESERVED_BYTE = 11;
+constexpr std::uint8_t FORWARD_LOOP = 1;
+constexpr std::uint8_t SIXTEEN_BIT_DATA = 16;
+
+// Full volume while the note is held, silence 102 ticks after its release.
+// Only the first six points count; the rest are stored as they always were.
+struct EnvelopePoint {
+    std::uint16_t x;
+    std::uint16_t y;
+};
+constexpr std::array<EnvelopePoint, 12> VOLUME_POINTS = {{
+    {0, 64}, {5, 16}, {14, 13}, {25, 7}, {40, 6}, {102, 0},
+    {60, 0}, {70, 0}, {80, 0}, {90, 0}, {100, 0}, {110, 0},
+}};
+constexpr std::uint8_t VOLUME_POINTS_USED = 6;
+constexpr std::uint8_t ENVELOPE_ON_WITH_SUSTAIN = 3;
+constexpr std::uint16_t FADEOUT_SPEED = 261;
+
+// Room for the name in the sample name field: behind a leading blank, ahead
+// of the closing zero byte.
+constexpr std::size_t NAME_ROOM = xi::SAMPLE_NAME_SIZE - 2;
+
+void copyText(std::uint8_t* to, std::string_view text) { std::copy(text.begin(), text.end(), to); }
+
+bool isUtf8Continuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80; }
+
+// The longest start of name that fits the room without splitting a UTF-8
+// character; a character is at most four bytes long.
+std::string_view fittingName(std::string_view name) {
+    if (name.size() <= NAME_ROOM) return name;
+    std::size_t length = NAME_ROOM;
+    for (int step = 0; step < 3 && length > 0 && isUtf8Continuation(name[length]); ++step) --length;
+    return name.substr(0, length);
+}
+
+void storeSampleName(std::uint8_t* field, std::string_view name) {
+    std::fill(field, field + xi::SAMPLE_NAME_SIZE - 1, ' ');
+    copyText(field + 1, fittingName(name));
+    field[xi::SAMPLE_NAME_SIZE - 1] = 0;
+}
+
+std::uint32_t lengthField(std::int64_t dataSize) { return static_cast<std::uint32_t>(std::max<std::int64_t>(dataSize, 0)); }
+
+}  // namespace
+
+void buildXiHeader(ConversionJob& job) {
+    std::uint8_t* header = job.xiHeader.bytes.data();
+    job.xiHeader.bytes.fill(0);
+    copyText(header + xi::SIGNATURE, SIGNATURE_TEXT);
+    header[xi::SEPARATOR] = SEPARATOR_BYTE;
+    copyText(header + xi::TRACKER_NAME, TRACKER_NAME_TEXT);
+    storeU16(header + xi::VERSION, XI_VERSION);
+    storeU16(header + xi::SAMPLE_COUNT, 1);
+
+    const Pitch pitch = pitchFromRate(job.wav.sampleRate);
+    // A detected loop runs forward over the whole sample, which is never cut.
+    if (job.loopDetected) storeU32(header + xi::LOOP_LENGTH, lengthField(job.wav.dataSize));
+    header[xi::VOLUME] = FULL_VOLUME;
+    header[xi::FINETUNE] = static_cast<std::uint8_t>(pitch.finetune);
+    header[xi::SAMPLE_TYPE] = static_cast<std::uint8_t>((job.loopDetected ? FORWARD_LOOP : 0) +
+                                                        (job.wav.bitsPerSample == 16 ? SIXTEEN_BIT_DATA : 0));
+    header[xi::PANNING] = CENTRE_PANNING;
+    header[xi::RELATIVE_NOTE] = static_cast<std::uint8_t>(pitch.relativeNote);
+    header[xi::SAMPLE_RESERVED] = SAMPLE_RESERVED_BYTE;
+    storeSampleName(header + xi::SAMPLE_NAME, job.foundName.view());
+}
+
+void finishXiHeader(ConversionJob& job, platform::OutputFile& output) {
+    std::uint8_t* header = job.xiHeader.bytes.data();
+    for (std::size_t point = 0; point < VOLUME_POINTS.size(); ++point) {
+        storeU16(header + xi::VOLUME_ENVELOPE + 4 * point, VOLUME_POINTS[point].x);
+        storeU16(header + xi::VOLUME_ENVELOPE + 4 * point + 2, VOLUME_POINTS[point].y);
+    }
+    header[xi::VOLUME_POINT_COUNT] = VOLUME_POINTS_USED;
+    header[xi::VOLUME_ENVELOPE_TYPE] = ENVELOPE_ON_WITH_SUSTAIN;
+    storeU16(header + xi::FADEOUT, FADEOUT_SPEED);
+
+    job.wav.dataSize -= job.cutBytes;
+    storeU32(header + xi::SAMPLE_LENGTH, lengthField(job.wav.dataSize));
+    platform::writeOutput(output, header, XI_HEADER_SIZE);
+}
