@@ -32,6 +32,21 @@ struct Coder16 {
     }
 };
 
+// Codes count samples in place and returns the last one as read. The values
+// are first copied aside, so that the differences can be taken many at a time.
+constexpr std::size_t CHUNK_SAMPLES = 256;
+
+template <typename Coder>
+std::uint16_t codeChunk(std::uint8_t* bytes, std::size_t count, std::uint16_t previous) {
+    std::uint16_t values[CHUNK_SAMPLES + 1];
+    values[0] = previous;
+    for (std::size_t i = 0; i < count; ++i) values[i + 1] = Coder::load(bytes + i * Coder::WIDTH);
+    for (std::size_t i = 0; i < count; ++i) {
+        Coder::store(bytes + i * Coder::WIDTH, Coder::difference(values[i], values[i + 1]));
+    }
+    return values[count];
+}
+
 // Reads count bytes into the block buffer, codes the whole samples among
 // them in place and writes exactly the bytes that were read; an odd last
 // byte of 16-bit data goes out as read. The coding carries on from the
@@ -45,10 +60,9 @@ void writeBlock(ConversionJob& job, bool silenceFirst, std::size_t count, platfo
     DeltaState& delta = job.delta;
     ++delta.blockCounter;
     if (silenceFirst && delta.blockCounter == 1 && samples > 0) Coder::store(bytes, Coder::SILENCE);
-    for (std::uint8_t* sample = bytes; sample < bytes + samples * Coder::WIDTH; sample += Coder::WIDTH) {
-        const std::uint16_t current = Coder::load(sample);
-        Coder::store(sample, Coder::difference(delta.previousSample, current));
-        delta.previousSample = current;
+    for (std::size_t start = 0; start < samples; start += CHUNK_SAMPLES) {
+        const std::size_t count = samples - start < CHUNK_SAMPLES ? samples - start : CHUNK_SAMPLES;
+        delta.previousSample = codeChunk<Coder>(bytes + start * Coder::WIDTH, count, delta.previousSample);
     }
     platform::writeOutput(output, bytes, delivered);
 }
