@@ -1,0 +1,221 @@
+// Hostile folders: whatever a folder holds, the run ends, every input stays
+// as it was, no temporary file is left, and the batch goes on.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/wav_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file that converts normally, so each run shows that the batch went on.
+Bytes goodWav() {
+    std::vector<int> samples(10, -1);
+    samples.insert(samples.end(), 20, 3000);
+    return wav16(samples);
+}
+
+// A checksum of the whole file, read in large pieces: inputs here reach 2 GiB.
+std::size_t checksum(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string piece(1 << 20, '\0');
+    std::size_t sum = 0;
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        sum = sum * 31 + std::hash<std::string_view>{}(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    return sum;
+}
+
+std::map<std::string, std::size_t> snapshot(const fs::path& folder) {
+    std::map<std::string, std::size_t> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename()] = checksum(entry.path());
+    }
+    return files;
+}
+
+bool hasTemporaryFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(".krivelan", 0) == 0) return true;
+    }
+    return false;
+}
+
+// Runs the converter on every file of the folder and checks what must hold
+// for any input; returns the run's output.
+std::string runOnHostileFolder(const fs::path& folder, const std::vector<std::string>& environment = {}) {
+    writeFile(folder / "ZZGOOD.WAV", goodWav());
+    const std::map<std::string, std::size_t> before = snapshot(folder);
+    const RunResult run = runKrivelan(folder, {"*"}, environment);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_FALSE(hasTemporaryFile(folder));
+    const std::map<std::string, std::size_t> after = snapshot(folder);
+    for (const auto& [name, sum] : before) {
+        const auto found = after.find(name);
+        EXPECT_TRUE(found != after.end()) << name << " was removed";
+        if (found != after.end()) {
+            EXPECT_EQ(found->second, sum) << name << " was changed";
+        }
+    }
+    EXPECT_NE(run.output.find("ZZGOOD.WAV"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(folder / "ZZGOOD.XI")) << "the batch went on";
+    return run.output;
+}
+
+// A file of the given length that holds head at its start, tail at its end
+// and zero bytes (not stored on disk) between them.
+void writeSparseFile(const fs::path& path, const Bytes& head, std::uint64_t length, const Bytes& tail = {}) {
+    writeFile(path, head);
+    fs::resize_file(path, length - tail.size());
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+}
+
+void setU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+TEST(Hostile, EveryTruncationOfAValidWav) {
+    ScratchDir dir;
+    const Bytes wav = goodWav();
+    for (std::size_t length = 0; length <= 64; ++length) {
+        const std::string name = std::to_string(length) + ".WAV";
+        writeFile(dir / name, Bytes(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(length)));
+    }
+    runOnHostileFolder(dir.path);
+}
+
+TEST(Hostile, BrokenSizesAndFrames) {
+    ScratchDir dir;
+    WavSpec hugeFormat;
+    hugeFormat.data = samples16({1, 2, 3});
+    Bytes bytes = buildWav(hugeFormat);
+    setU32(bytes, 16, 0xFFFFFFFFu);
+    writeFile(dir / "FMTSIZE.WAV", bytes);
+
+    // Chunk sizes that add up past 2^32 and would wrap a 32-bit position.
+    WavSpec wrapping;
+    wrapping.chunksBefore = {{"junk", Bytes(8, 0)}};
+    wrapping.data = samples16({1, 2});
+    bytes = buildWav(wrapping);
+    setU32(bytes, 40, 0xFFFFFFF0u);
+    writeFile(dir / "WRAP.WAV", bytes);
+
+    for (std::uint16_t align : {std::uint16_t{0}, std::uint16_t{65535}}) {
+        WavSpec frames;
+        frames.blockAlign = align;
+        frames.data = samples16({5000, 1, 2, 5000, 3});
+        writeFile(dir / ("ALIGN" + std::to_string(align) + ".WAV"), buildWav(frames));
+    }
+    WavSpec odd;
+    odd.data = Bytes{1, 2, 3, 4, 5, 6, 7};
+    writeFile(dir / "ODD16.WAV", buildWav(odd));
+    WavSpec claims;
+    claims.bitsPerSample = 8;
+    claims.data = Bytes(10, 200);
+    claims.dataSizeField = 0xFFFFFFF0u;
+    writeFile(dir / "CLAIMS.WAV", buildWav(claims));
+    runOnHostileFolder(dir.path);
+}
+
+TEST(Hostile, HugeFilesEndQuickly) {
+    ScratchDir dir;
+    // A RIFF size near 2^31: a sparse file of that length whose data chunk
+    // stands behind a huge stepped-over chunk.
+    Bytes head = wav16({});
+    head.resize(36);
+    appendText(head, "LIST");
+    const std::uint64_t length = (1ull << 31) - 64;
+    appendU32(head, static_cast<std::uint32_t>(length - 44 - 40));
+    setU32(head, 4, length - 8);
+    Bytes tail;
+    appendText(tail, "data");
+    appendU32(tail, 32);
+    tail.resize(40, 0x40);
+    writeSparseFile(dir / "NEAR2G.WAV", head, length, tail);
+    // A valid header with a gigabyte of zero bytes behind the format chunk.
+    Bytes zeros = wav16({});
+    zeros.resize(36);
+    const std::uint64_t zeroLength = 1ull << 30;
+    setU32(zeros, 4, zeroLength - 8);
+    writeSparseFile(dir / "ZEROS.WAV", zeros, zeroLength);
+    const std::string output = runOnHostileFolder(dir.path);
+    EXPECT_NE(output.find("no data chunk found - drop me a mail please!"), std::string::npos);
+}
+
+TEST(Hostile, StrangeNamesAndEntries) {
+    ScratchDir dir;
+    for (const char* name : {"caf\xc3\xa9.wav", "bad\xff\xfe.wav", "new\nline.wav", "-1", "-rf.wav", "esc\x1b[2J.wav"}) {
+        writeFile(dir / name, goodWav());
+    }
+    fs::create_directory(dir / "folder.wav");
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    fs::create_symlink("nowhere.wav", dir / "dangling.wav");
+    const std::string output = runOnHostileFolder(dir.path);
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "a name never sends terminal commands";
+    EXPECT_TRUE(fs::is_regular_file(dir / "NEW\nLINE.XI"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "-1.XI"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "CAF\xc3\xa9.XI"));
+}
+
+#ifdef FAIL_READ_SHIM
+TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
+    ScratchDir dir;
+    std::vector<int> samples(10, -1);
+    samples.insert(samples.end(), 2000, 3000);
+    writeFile(dir / "FAILREAD.WAV", wav16(samples));
+    writeFile(dir / "FAILREAD.XI", {'o', 'l', 'd'});
+    const std::string output =
+        runOnHostileFolder(dir.path, {std::string("LD_PRELOAD=") + FAIL_READ_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_NE(output.find("                       can't read WAV file!"), std::string::npos) << output;
+    EXPECT_EQ(readFile(dir / "FAILREAD.XI"), (Bytes{'o', 'l', 'd'})) << "the earlier file stays as it was";
+}
+#endif
+
+TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        ScratchDir dir;
+        // 8-bit zero bytes reach every level at once: the whole gigabyte is written.
+        Bytes head = wav8({});
+        const std::uint64_t length = 1ull << 30;
+        setU32(head, 4, length - 8);
+        setU32(head, 40, length - 44);
+        writeSparseFile(dir / "BIG.WAV", head, length);
+        writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
+
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(127);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, 1);
+            execl(KRIVELAN_BINARY, KRIVELAN_BINARY, "BIG.WAV", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Wait until the conversion is under way, then interrupt it.
+        for (int i = 0; i < 2000 && !hasTemporaryFile(dir.path); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_FALSE(hasTemporaryFile(dir.path));
+        EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
+    }
+}

@@ -1,0 +1,239 @@
+// The built converter run in scratch folders: what a user sees in a pipe and
+// what is left on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/wav_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "every row ends with a line end";
+    return lines;
+}
+
+// The report lines of a run, in any order: two empty start-up rows before
+// them and one empty row after them.
+std::vector<std::string> reportLines(const RunResult& run) {
+    EXPECT_EQ(run.exitStatus, 0);
+    std::vector<std::string> lines = splitLines(run.output);
+    EXPECT_GE(lines.size(), 3u);
+    if (lines.size() < 3) return {};
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines.back(), "");
+    std::vector<std::string> reports(lines.begin() + 2, lines.end() - 1);
+    std::sort(reports.begin(), reports.end());
+    return reports;
+}
+
+// 10 samples of -1, then 20 of 3000: the trim keeps the last -1, 9 cut.
+Bytes pianoWav() {
+    std::vector<int> samples(10, -1);
+    samples.insert(samples.end(), 20, 3000);
+    return wav16(samples);
+}
+
+const std::string PIANO_LINE =
+    "    PIANO.WAV    ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9";
+
+Bytes quietWav() { return wav8(std::vector<int>(100, 129), 22050); }
+
+std::string sampleName(const Bytes& xi) { return std::string(xi.begin() + 316, xi.begin() + 338); }
+
+}  // namespace
+
+TEST(Run, PlainRenderingOfAWholeRun) {
+    ScratchDir dir;
+    writeFile(dir / "piano.wav", pianoWav());
+    writeFile(dir / "notes.txt", {'h', 'i'});
+    WavSpec stereo;
+    stereo.channels = 2;
+    stereo.data = samples16({1, 2, 3, 4});
+    writeFile(dir / "STEREO.WAV", buildWav(stereo));
+    Bytes longer = pianoWav();
+    longer.push_back(0);
+    writeFile(dir / "LONGER.WAV", longer);
+    writeFile(dir / "quiet.wav", quietWav());
+
+    const RunResult run = runKrivelan(dir.path, {"*.*"});
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no escape sequence in a pipe";
+    const std::vector<std::string> expected = {
+        "    LONGER.WAV   ──→   wrong filesize in header!",
+        PIANO_LINE,
+        "    QUIET.WAV    ──→    8 bit │ 22.0 kHz │    0 KB │ max amp  0.8% detected!",
+        "    STEREO.WAV   ──→   only mono-WAV's supported!",
+    };
+    EXPECT_EQ(reportLines(run), expected);
+    const std::vector<std::string> files = {"LONGER.WAV", "PIANO.XI", "STEREO.WAV", "notes.txt", "piano.wav",
+                                            "quiet.wav"};
+    EXPECT_EQ(listFolder(dir.path), files) << "only the converted file gets an XI file";
+}
+
+TEST(Run, NoMatchQuotesThePatternUpperCasedAndWhole) {
+    ScratchDir dir;
+    for (const std::string pattern : {"nothing*.wav", "samples/a_rather_long_pattern_*.wav"}) {
+        std::string upper = pattern;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return std::toupper(c); });
+        const RunResult run = runKrivelan(dir.path, {pattern});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, "\n\nNo such file found: '" + upper +
+                                  "'\nCall KRIVELAN /? for commandline description!\n");
+    }
+}
+
+TEST(Run, HelpAndParameterErrorEndTheRunWithStatusZero) {
+    ScratchDir dir;
+    writeFile(dir / "PIANO.WAV", pianoWav());
+    const RunResult help = runKrivelan(dir.path, {});
+    EXPECT_EQ(help.exitStatus, 0);
+    const std::vector<std::string> helpLines = splitLines(help.output);
+    ASSERT_EQ(helpLines.size(), 21u);
+    EXPECT_EQ(helpLines[2], "    KRIVELAN v1.1♫                       8/16 bit mono WAV to XI converter");
+    EXPECT_EQ(helpLines[20], "    ~~~~~~~~~~~~~                       directory triggered with 20 %");
+
+    const RunResult error = runKrivelan(dir.path, {"*.WAV", "5%"});
+    EXPECT_EQ(error.exitStatus, 0);
+    EXPECT_EQ(error.output,
+              "\n\nOnly integer % values 0...100 accepted or -1 for 'idiot' mode!\n"
+              "Call KRIVELAN /? for commandline description!\n");
+    EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"PIANO.WAV"});
+}
+
+TEST(Run, OnlyRegularFilesMatchAndSubfoldersAreSearchedAsSpelled) {
+    ScratchDir dir;
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "sub" / "piano.wav", pianoWav());
+    fs::create_directory(dir / "folder.wav");
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    fs::create_symlink("missing.wav", dir / "dangling.wav");
+    fs::create_symlink("sub/piano.wav", dir / "link.wav");
+    writeFile(dir / ".hidden.wav", pianoWav());
+
+    const std::vector<std::string> here = reportLines(runKrivelan(dir.path, {"*.wav"}));
+    const std::vector<std::string> expectedHere = {
+        "    .HIDDEN.WAV  ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9",
+        "    LINK.WAV     ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9",
+    };
+    EXPECT_EQ(here, expectedHere);
+
+    fs::remove(dir / "LINK.XI");
+    const std::vector<std::string> sub = reportLines(runKrivelan(dir.path, {"sub/*.WAV"}));
+    EXPECT_EQ(sub, std::vector<std::string>{PIANO_LINE});
+    EXPECT_TRUE(fs::is_regular_file(dir / "PIANO.XI")) << "output goes to the current folder";
+    EXPECT_FALSE(fs::exists(dir / "sub" / "PIANO.XI"));
+    EXPECT_NE(runKrivelan(dir.path, {"SUB/*.WAV"}).output.find("No such file found: 'SUB/*.WAV'"), std::string::npos)
+        << "the folder is used as spelled";
+}
+
+TEST(Run, LowerCaseAndLongNames) {
+    ScratchDir dir;
+    writeFile(dir / "my_long_sample_name.wav", pianoWav());
+    const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"MY_*"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("    MY_LONG~.WAV ──→   16 bit", 0), 0u) << lines[0];
+    const Bytes xi = readFile(dir / "MY_LONG_SAMPLE_NAME.XI");
+    EXPECT_EQ(sampleName(xi), std::string(" MY_LONG_SAMPLE_NAME.") + '\0');
+}
+
+TEST(Run, SecondShorterNameLeavesNothingOfTheFirst) {
+    ScratchDir dir;
+    writeFile(dir / "LONGNAME.WAV", pianoWav());
+    writeFile(dir / "B.WAV", pianoWav());
+    reportLines(runKrivelan(dir.path, {"*.WAV"}));
+    EXPECT_EQ(sampleName(readFile(dir / "LONGNAME.XI")), " LONGNAME.WAV        " + std::string(1, '\0'));
+    EXPECT_EQ(sampleName(readFile(dir / "B.XI")), " B.WAV               " + std::string(1, '\0'));
+}
+
+TEST(Run, OutputsReplaceSafely) {
+    ScratchDir dir;
+    writeFile(dir / "PIANO.WAV", pianoWav());
+    // A symbolic link of the output name is replaced, its target left alone.
+    writeFile(dir / "precious.txt", {'k', 'e', 'e', 'p'});
+    fs::create_symlink("precious.txt", dir / "PIANO.XI");
+    EXPECT_EQ(reportLines(runKrivelan(dir.path, {"PIANO.WAV"})), std::vector<std::string>{PIANO_LINE});
+    EXPECT_FALSE(fs::is_symlink(dir / "PIANO.XI"));
+    EXPECT_EQ(readFile(dir / "precious.txt"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(fs::file_size(dir / "PIANO.XI"), 338u + 21 * 2);
+
+    // A folder of the output name cannot be replaced.
+    fs::remove(dir / "PIANO.XI");
+    fs::create_directory(dir / "PIANO.XI");
+    const std::vector<std::string> blocked = reportLines(runKrivelan(dir.path, {"PIANO.WAV"}));
+    const std::vector<std::string> expectedBlocked = {"                       can't write XI file!", PIANO_LINE};
+    EXPECT_EQ(blocked, expectedBlocked);
+    EXPECT_TRUE(fs::is_directory(dir / "PIANO.XI"));
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"PIANO.WAV", "PIANO.XI", "precious.txt"}));
+}
+
+TEST(Run, AWavFileNamedLikeItsOutputStaysIntact) {
+    ScratchDir dir;
+    const Bytes wav = pianoWav();
+    writeFile(dir / "X.XI", wav);
+    const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"X.XI"}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "                       can't write XI file!");
+    EXPECT_EQ(readFile(dir / "X.XI"), wav);
+    EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"X.XI"});
+
+    // Not converted at all (too quiet): still never removed.
+    writeFile(dir / "Q.XI", quietWav());
+    reportLines(runKrivelan(dir.path, {"Q.XI"}));
+    EXPECT_EQ(readFile(dir / "Q.XI"), quietWav());
+}
+
+TEST(Run, FileThatIsNotConvertedRemovesItsStaleOutput) {
+    ScratchDir dir;
+    WavSpec noRate;
+    noRate.sampleRate = 0;
+    noRate.data = samples16({5000, 5000});
+    writeFile(dir / "NORATE.WAV", buildWav(noRate));
+    writeFile(dir / "QUIET.WAV", quietWav());
+    writeFile(dir / "NORATE.XI", {'o', 'l', 'd'});
+    writeFile(dir / "QUIET.XI", {'o', 'l', 'd'});
+    const std::vector<std::string> expected = {
+        "    NORATE.WAV   ──→   16 bit │  0.0 kHz │    0 KB │ invalid sample rate!",
+        "    QUIET.WAV    ──→    8 bit │ 22.0 kHz │    0 KB │ max amp  0.8% detected!",
+    };
+    EXPECT_EQ(reportLines(runKrivelan(dir.path, {"*.WAV"})), expected);
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"NORATE.WAV", "QUIET.WAV"}));
+}
+
+TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ScratchDir dir;
+    writeFile(dir / "PIANO.WAV", pianoWav());
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::vector<std::string> expected = {"                       can't write XI file!", PIANO_LINE};
+    EXPECT_EQ(reportLines(runKrivelan(dir.path, {"*.WAV"})), expected);
+    fs::permissions(dir.path, fs::perms::owner_all);
+    EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"PIANO.WAV"});
+}
+
+TEST(Run, DataBehindALargeListChunkAndChunksBehindTheData) {
+    ScratchDir dir;
+    WavSpec spec;
+    spec.chunksBefore.push_back({"LIST", Bytes(70000, 'x')});
+    std::vector<int> samples(10, -1);
+    samples.insert(samples.end(), 20, 3000);
+    spec.data = samples16(samples);
+    spec.chunksAfter.push_back({"LIST", Bytes(100, 'y')});
+    writeFile(dir / "BIG.WAV", buildWav(spec));
+    const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"BIG.WAV"}));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "    BIG.WAV      ──→   16 bit │ 44.1 kHz │   69 KB │ cutted samples:     9"});
+    EXPECT_EQ(fs::file_size(dir / "BIG.XI"), 338u + 21 * 2) << "nothing of the chunk behind the data";
+}

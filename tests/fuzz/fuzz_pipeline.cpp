@@ -1,0 +1,40 @@
+// Runs the whole per-file pipeline (WAV checks, loop detection, trim, header,
+// writer) on one in-memory input. The first byte chooses the settings: idiot
+// mode or a percentage; the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "console/console.h"
+#include "driver/batch.h"
+#include "little_endian.h"
+#include "platform/platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool started = false;
+    if (!started) {
+        console::initConsole(console::Rendering::GridOnly, 80, 25);
+        started = true;
+    }
+    if (size == 0) return 0;
+    Settings settings;
+    settings.idiotMode = data[0] == 0xFF;
+    const int percent = data[0] % 101;
+    settings.percent = static_cast<std::uint8_t>(percent);
+    settings.triggerLevel8 = static_cast<std::uint8_t>(percent * 127 / 100);
+    settings.triggerLevel16 = static_cast<std::uint16_t>(percent * 32767 / 100);
+
+    static ConversionJob job;
+    job = ConversionJob{};
+    job.foundName.assign("FUZZ.WAV");
+    job.realName.assign("FUZZ.WAV");
+    platform::InputFile input = platform::memoryInput({data + 1, size - 1});
+    static std::vector<std::uint8_t> sink;
+    sink.clear();
+    platform::OutputFile output = platform::memoryOutput(sink);
+    convertOpenedFile(job, settings, input, output);
+
+    // A written XI file announces exactly the data that follow its header.
+    if (sink.size() >= XI_HEADER_SIZE && loadU32(sink.data() + 298) != sink.size() - XI_HEADER_SIZE) __builtin_trap();
+    return 0;
+}
