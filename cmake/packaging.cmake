@@ -1,0 +1,36 @@
+# Installs the manual page beside the binary and describes the Debian package
+# that `cpack -G DEB` builds from the install tree.
+include(GNUInstallDirs)
+
+# Debian keeps manual pages gzip-compressed; -n leaves out the time stamp so
+# that the package is the same on every build.
+set(KRIVELAN_MAN_PAGE ${CMAKE_BINARY_DIR}/krivelan.1.gz)
+add_custom_command(
+  OUTPUT ${KRIVELAN_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/krivelan.1 ${CMAKE_BINARY_DIR}/krivelan.1
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/krivelan.1
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/krivelan.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(krivelan_man_page ALL DEPENDS ${KRIVELAN_MAN_PAGE})
+install(FILES ${KRIVELAN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME krivelan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "KRIVELAN developers")
+set(CPACK_PACKAGE_CONTACT "KRIVELAN developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch converter from WAV samples to FastTracker 2 XI instruments")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Turns 8-bit and 16-bit mono PCM WAV files into Extended Instrument (XI)\n\
+files for trackers such as FastTracker 2, MilkyTracker, OpenMPT and xmp.\n\
+It cuts leading silence at a zero crossing, recognises samples prepared as\n\
+seamless loops, and sets relative note and finetune so that the recorded\n\
+speed plays on C-5 whatever the sample rate.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KRIVELAN developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps (package dpkg-dev) works out the libraries the binary needs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)

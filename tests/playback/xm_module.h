@@ -1,0 +1,13 @@
+// Wraps one XI instrument into the smallest XM module that plays it: one
+// channel, one pattern, the note C-5 of instrument 1 on the first row.
+#pragma once
+
+#include <cstdint>
+
+#include "support/wav_builder.h"
+
+// Fails the calling test when the XI file is shorter than its header says.
+// rows sets how long the module plays: 6 ticks at 125 BPM, 0.12 s per row.
+Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows);
+
+inline constexpr double XM_SECONDS_PER_ROW = 0.12;
