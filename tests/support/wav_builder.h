@@ -61,7 +61,9 @@ struct RunResult {
     std::string output;  // stdout, a pipe: the plain rendering
 };
 
-// Runs the built converter in folder with the given arguments.
-RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+// Runs the built converter in folder with the given arguments; environment
+// entries ("NAME=value") are added to the converter's environment.
+RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {});
 // Files in folder, sorted by name.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
