@@ -165,9 +165,15 @@ bool isCandidate(const DirectorySearch& search, DIR* directory, const char* name
     return wildcardMatches(search.wildcard, name) && isRegularEntry(directory, name);
 }
 
+// An interrupted run on a terminal must not leave the shell in its colours.
+volatile std::sig_atomic_t resetTerminalOnInterrupt = 0;
+
 void interruptHandler(int number) {
     const int savedErrno = errno;
     if (interruptNameSet) unlink(interruptName);
+    if (resetTerminalOnInterrupt) {
+        [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, "\x1b[0m", 4);
+    }
     std::signal(number, SIG_DFL);
     std::raise(number);
     sigset_t pending;
@@ -380,6 +386,7 @@ void writeStdout(std::string_view bytes) {
 // ---- interrupts
 
 void installInterruptCleanup() {
+    resetTerminalOnInterrupt = stdoutIsTerminal();
     // A closed pipe on stdout must not end the run: writes then just fail.
     std::signal(SIGPIPE, SIG_IGN);
     for (int number : CLEANUP_SIGNALS) {
