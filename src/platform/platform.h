@@ -61,6 +61,7 @@ struct OutputFile {
     NameText temporaryName;
     NameText finalName;
     std::uint64_t written = 0;
+    std::size_t pending = 0;  // bytes still in the write-behind buffer
     bool open = false;
     bool failed = false;
     // Fault injection for tests: writes that would pass this many bytes fail.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -151,6 +152,29 @@ bool writeAll(int handle, const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+// Output goes to disk in pieces of this buffer's size: a write call costs far
+// more than copying a block into the buffer. One output is open at a time.
+constexpr std::size_t WRITE_BEHIND_SIZE = 128 * 1024;
+std::array<std::uint8_t, WRITE_BEHIND_SIZE> writeBehind;
+
+bool flushPending(OutputFile& file) {
+    const bool written = writeAll(static_cast<int>(file.handle), writeBehind.data(), file.pending);
+    file.pending = 0;
+    return written;
+}
+
+bool writeBuffered(OutputFile& file, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t take = std::min(count, WRITE_BEHIND_SIZE - file.pending);
+        std::memcpy(writeBehind.data() + file.pending, bytes, take);
+        file.pending += take;
+        bytes += take;
+        count -= take;
+        if (file.pending == WRITE_BEHIND_SIZE && !flushPending(file)) return false;
+    }
+    return true;
+}
+
 DIR* searchDirectory(const DirectorySearch& search) { return reinterpret_cast<DIR*>(search.handle); }
 
 // Only regular files are matches; stat follows links, so a dangling link,
@@ -248,6 +272,7 @@ OutputFile memoryOutput(std::vector<std::uint8_t>& sink) {
 bool createOutput(OutputFile& file, std::string_view finalName) {
     if (file.open) discardOutput(file);
     file.written = 0;
+    file.pending = 0;
     file.failed = false;
     file.finalName.assign(finalName);
     if (file.memory != nullptr) {
@@ -270,7 +295,7 @@ void writeOutput(OutputFile& file, const void* bytes, std::size_t count) {
     const auto* data = static_cast<const std::uint8_t*>(bytes);
     if (file.memory != nullptr) {
         file.memory->insert(file.memory->end(), data, data + count);
-    } else if (!writeAll(static_cast<int>(file.handle), data, count)) {
+    } else if (!writeBuffered(file, data, count)) {
         file.failed = true;
         return;
     }
@@ -283,6 +308,7 @@ bool commitOutput(OutputFile& file, const FileIdentity& input) {
         file.open = false;
         return !file.failed;
     }
+    if (!file.failed && !flushPending(file)) file.failed = true;
     closeOutputHandle(file);
     SystemPath temporary;
     SystemPath final;
@@ -305,6 +331,7 @@ void discardOutput(OutputFile& file) {
         file.open = false;
         return;
     }
+    file.pending = 0;
     closeOutputHandle(file);
     removeTemporary(file);
 }

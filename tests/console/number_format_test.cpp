@@ -36,7 +36,9 @@ std::string exactlyRounded(std::uint64_t dividend, std::uint64_t divisor, int de
     std::string text = std::to_string(units / scale);
     if (decimals > 0) {
         const std::string fraction = std::to_string(units % scale);
-        text += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+        text += '.';
+        text.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+        text += fraction;
     }
     return padded(text, width);
 }

@@ -121,8 +121,7 @@ TEST_F(OutputTest, FailedOutputTakesNoMoreWrites) {
     EXPECT_TRUE(output.failed);
     platform::writeOutput(output, bytes, 1);
     EXPECT_EQ(output.written, 3u);
-    EXPECT_EQ(fs::file_size(std::string(output.temporaryName.view())), 3u);
-    platform::discardOutput(output);
+    EXPECT_FALSE(platform::commitOutput(output, noInput));
     EXPECT_TRUE(listFolder(".").empty());
 }
 

@@ -49,7 +49,9 @@ const std::vector<Field>& instrumentFields() {
 
 // The 22 bytes of the sample name field holding the given text.
 Bytes sampleName(std::string_view kept) {
-    Bytes field = text(" " + std::string(kept));
+    std::string name = " ";
+    name += kept;
+    Bytes field = text(name);
     field.resize(21, ' ');
     field.push_back(0);
     return field;
