@@ -54,7 +54,30 @@ bool namesInput(const char* name, const FileIdentity& input) {
     return lstat(name, &status) == 0 && sameFile(status, input);
 }
 
+// Reads that go on where the last one ended are served from a read-ahead
+// buffer filled in large pieces: a read call costs more than the copy. Reads
+// elsewhere (single frames, blocks taken backwards) go to the file directly.
+// One input owns the buffer at a time.
+constexpr std::size_t READ_AHEAD_SIZE = 128 * 1024;
+
+struct ReadAhead {
+    const InputFile* owner = nullptr;
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    std::uint64_t lastEnd = 0;
+    std::array<std::uint8_t, READ_AHEAD_SIZE> bytes;
+};
+ReadAhead readAhead;
+
+void takeReadAhead(const InputFile& file) {
+    readAhead.owner = &file;
+    readAhead.start = 0;
+    readAhead.length = 0;
+    readAhead.lastEnd = 0;
+}
+
 void resetInput(InputFile& file) {
+    if (readAhead.owner == &file) readAhead.owner = nullptr;
     const std::uint64_t failFrom = file.failFrom;  // set by tests before opening
     file = InputFile{};
     file.failFrom = failFrom;
@@ -66,17 +89,46 @@ std::size_t allowedCount(const InputFile& file, std::size_t count) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, file.failFrom - file.position));
 }
 
-std::size_t readDisk(const InputFile& file, std::uint8_t* buffer, std::size_t count) {
+std::size_t readAt(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < count) {
-        const std::uint64_t offset = file.position + done;
-        if (offset > static_cast<std::uint64_t>(INT64_MAX)) break;
-        const ssize_t got =
-            pread(static_cast<int>(file.handle), buffer + done, count - done, static_cast<off_t>(offset));
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) break;
+        const ssize_t got = pread(static_cast<int>(file.handle), buffer + done, count - done,
+                                  static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
+    return done;
+}
+
+std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+    if (offset < readAhead.start || offset - readAhead.start >= readAhead.length) return 0;
+    const std::size_t from = static_cast<std::size_t>(offset - readAhead.start);
+    const std::size_t take = std::min(count, readAhead.length - from);
+    std::memcpy(buffer, readAhead.bytes.data() + from, take);
+    return take;
+}
+
+// count is already cut to what fault injection lets through, and so is
+// every refill of the read-ahead buffer.
+std::size_t readDisk(const InputFile& file, std::uint8_t* buffer, std::size_t count) {
+    if (readAhead.owner != &file) takeReadAhead(file);
+    const std::uint64_t offset = file.position;
+    std::size_t done = copyReadAhead(offset, buffer, count);
+    const bool sequential = done > 0 || offset == readAhead.lastEnd;
+    while (sequential && done < count && count - done < READ_AHEAD_SIZE) {
+        const std::uint64_t next = offset + done;
+        const std::size_t refill = static_cast<std::size_t>(std::min<std::uint64_t>(
+            READ_AHEAD_SIZE, next < file.failFrom ? file.failFrom - next : 0));
+        readAhead.start = next;
+        readAhead.length = readAt(file, readAhead.bytes.data(), refill, next);
+        const std::size_t copied = copyReadAhead(next, buffer + done, count - done);
+        if (copied == 0) break;
+        done += copied;
+    }
+    if (done < count) done += readAt(file, buffer + done, count - done, offset + done);
+    readAhead.lastEnd = offset + done;
     return done;
 }
 
