@@ -10,26 +10,24 @@ namespace {
 // samples are unsigned bytes, silent at 128, stored as current minus
 // previous, which moves them to the signed range.
 struct Coder8 {
+    using Value = std::uint8_t;
     static constexpr std::size_t WIDTH = 1;
-    static constexpr std::uint16_t SILENCE = 128;
-    static std::uint16_t load(const std::uint8_t* bytes) { return bytes[0]; }
-    static void store(std::uint8_t* bytes, std::uint16_t value) { bytes[0] = static_cast<std::uint8_t>(value); }
-    static std::uint16_t difference(std::uint16_t previous, std::uint16_t current) {
-        return static_cast<std::uint16_t>(current - previous);
-    }
+    static constexpr Value SILENCE = 128;
+    static Value load(const std::uint8_t* bytes) { return bytes[0]; }
+    static void store(std::uint8_t* bytes, Value value) { bytes[0] = value; }
+    static Value difference(Value previous, Value current) { return static_cast<Value>(current - previous); }
 };
 
 // 16-bit samples are signed words, taken as silent at -1, stored as previous
 // minus current: the XI sample is the complement of the WAV one, so -1
 // plays as 0.
 struct Coder16 {
+    using Value = std::uint16_t;
     static constexpr std::size_t WIDTH = 2;
-    static constexpr std::uint16_t SILENCE = 0xFFFF;
-    static std::uint16_t load(const std::uint8_t* bytes) { return loadU16(bytes); }
-    static void store(std::uint8_t* bytes, std::uint16_t value) { storeU16(bytes, value); }
-    static std::uint16_t difference(std::uint16_t previous, std::uint16_t current) {
-        return static_cast<std::uint16_t>(previous - current);
-    }
+    static constexpr Value SILENCE = 0xFFFF;
+    static Value load(const std::uint8_t* bytes) { return loadU16(bytes); }
+    static void store(std::uint8_t* bytes, Value value) { storeU16(bytes, value); }
+    static Value difference(Value previous, Value current) { return static_cast<Value>(previous - current); }
 };
 
 // Codes count samples in place and returns the last one as read. The values
@@ -37,8 +35,8 @@ struct Coder16 {
 constexpr std::size_t CHUNK_SAMPLES = 256;
 
 template <typename Coder>
-std::uint16_t codeChunk(std::uint8_t* bytes, std::size_t count, std::uint16_t previous) {
-    std::uint16_t values[CHUNK_SAMPLES + 1];
+typename Coder::Value codeChunk(std::uint8_t* bytes, std::size_t count, typename Coder::Value previous) {
+    typename Coder::Value values[CHUNK_SAMPLES + 1];
     values[0] = previous;
     for (std::size_t i = 0; i < count; ++i) values[i + 1] = Coder::load(bytes + i * Coder::WIDTH);
     for (std::size_t i = 0; i < count; ++i) {
@@ -61,8 +59,9 @@ void writeBlock(ConversionJob& job, bool silenceFirst, std::size_t count, platfo
     ++delta.blockCounter;
     if (silenceFirst && delta.blockCounter == 1 && samples > 0) Coder::store(bytes, Coder::SILENCE);
     for (std::size_t start = 0; start < samples; start += CHUNK_SAMPLES) {
-        const std::size_t count = samples - start < CHUNK_SAMPLES ? samples - start : CHUNK_SAMPLES;
-        delta.previousSample = codeChunk<Coder>(bytes + start * Coder::WIDTH, count, delta.previousSample);
+        const std::size_t length = samples - start < CHUNK_SAMPLES ? samples - start : CHUNK_SAMPLES;
+        const auto previous = static_cast<typename Coder::Value>(delta.previousSample);
+        delta.previousSample = codeChunk<Coder>(bytes + start * Coder::WIDTH, length, previous);
     }
     platform::writeOutput(output, bytes, delivered);
 }
@@ -90,7 +89,7 @@ void writeSampleData(ConversionJob& job, const Settings& settings, platform::Inp
     const bool silenceFirst = job.crossingFound && !settings.idiotMode && !job.loopDetected;
 
     platform::seekInput(input, job.wav.dataStart + job.cutBytes);
-    job.delta = {0, sixteenBit ? Coder16::SILENCE : Coder8::SILENCE};
+    job.delta = {0, sixteenBit ? Coder16::SILENCE : std::uint16_t{Coder8::SILENCE}};
     for (std::uint64_t block = 0; block < size / blockBytes; ++block) {
         writeBlockOf(job, silenceFirst, blockBytes, input, output);
     }
