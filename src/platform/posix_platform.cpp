@@ -1,5 +1,6 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
+#include "platform/system_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -54,42 +54,7 @@ bool namesInput(const char* name, const FileIdentity& input) {
     return lstat(name, &status) == 0 && sameFile(status, input);
 }
 
-// Reads that go on where the last one ended are served from a read-ahead
-// buffer filled in large pieces: a read call costs more than the copy. Reads
-// elsewhere (single frames, blocks taken backwards) go to the file directly.
-// One input owns the buffer at a time.
-constexpr std::size_t READ_AHEAD_SIZE = 128 * 1024;
-
-struct ReadAhead {
-    const InputFile* owner = nullptr;
-    std::uint64_t start = 0;
-    std::size_t length = 0;
-    std::uint64_t lastEnd = 0;
-    std::array<std::uint8_t, READ_AHEAD_SIZE> bytes;
-};
-ReadAhead readAhead;
-
-void takeReadAhead(const InputFile& file) {
-    readAhead.owner = &file;
-    readAhead.start = 0;
-    readAhead.length = 0;
-    readAhead.lastEnd = 0;
-}
-
-void resetInput(InputFile& file) {
-    if (readAhead.owner == &file) readAhead.owner = nullptr;
-    const std::uint64_t failFrom = file.failFrom;  // set by tests before opening
-    file = InputFile{};
-    file.failFrom = failFrom;
-}
-
-// The bytes of a read at position that fault injection lets through.
-std::size_t allowedCount(const InputFile& file, std::size_t count) {
-    if (file.position >= file.failFrom) return 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(count, file.failFrom - file.position));
-}
-
-std::size_t readAt(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+std::size_t preadAll(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < count) {
         if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) break;
@@ -99,44 +64,6 @@ std::size_t readAt(const InputFile& file, std::uint8_t* buffer, std::size_t coun
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
-    return done;
-}
-
-std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
-    if (offset < readAhead.start || offset - readAhead.start >= readAhead.length) return 0;
-    const std::size_t from = static_cast<std::size_t>(offset - readAhead.start);
-    const std::size_t take = std::min(count, readAhead.length - from);
-    std::memcpy(buffer, readAhead.bytes.data() + from, take);
-    return take;
-}
-
-// count is already cut to what fault injection lets through, and so is
-// every refill of the read-ahead buffer.
-std::size_t readDisk(const InputFile& file, std::uint8_t* buffer, std::size_t count) {
-    if (readAhead.owner != &file) takeReadAhead(file);
-    const std::uint64_t offset = file.position;
-    std::size_t done = copyReadAhead(offset, buffer, count);
-    const bool sequential = done > 0 || offset == readAhead.lastEnd;
-    while (sequential && done < count && count - done < READ_AHEAD_SIZE) {
-        const std::uint64_t next = offset + done;
-        const std::size_t refill = static_cast<std::size_t>(std::min<std::uint64_t>(
-            READ_AHEAD_SIZE, next < file.failFrom ? file.failFrom - next : 0));
-        readAhead.start = next;
-        readAhead.length = readAt(file, readAhead.bytes.data(), refill, next);
-        const std::size_t copied = copyReadAhead(next, buffer + done, count - done);
-        if (copied == 0) break;
-        done += copied;
-    }
-    if (done < count) done += readAt(file, buffer + done, count - done, offset + done);
-    readAhead.lastEnd = offset + done;
-    return done;
-}
-
-std::size_t readMemory(const InputFile& file, std::uint8_t* buffer, std::size_t count) {
-    if (file.position >= file.memory.size()) return 0;
-    const std::size_t done =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, file.memory.size() - file.position));
-    std::memcpy(buffer, file.memory.data() + file.position, done);
     return done;
 }
 
@@ -162,7 +89,7 @@ struct SignalBlock {
     SignalBlock& operator=(const SignalBlock&) = delete;
 };
 
-void removeTemporary(OutputFile& file) {
+void unlinkTemporary(OutputFile& file) {
     SystemPath path;
     if (makeLocalName(path, file.temporaryName.view())) unlink(path.text);
     interruptNameSet = 0;
@@ -175,7 +102,7 @@ void closeOutputHandle(OutputFile& file) {
     file.open = false;
 }
 
-bool openTemporary(OutputFile& file) {
+bool openTemporaryFile(OutputFile& file) {
     static unsigned counter = 0;
     SignalBlock block;
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -193,36 +120,13 @@ bool openTemporary(OutputFile& file) {
     return false;
 }
 
-bool writeAll(int handle, const std::uint8_t* bytes, std::size_t count) {
+bool writeAllTo(int handle, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t put = write(handle, bytes, count);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         bytes += put;
         count -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Output goes to disk in pieces of this buffer's size: a write call costs far
-// more than copying a block into the buffer. One output is open at a time.
-constexpr std::size_t WRITE_BEHIND_SIZE = 128 * 1024;
-std::array<std::uint8_t, WRITE_BEHIND_SIZE> writeBehind;
-
-bool flushPending(OutputFile& file) {
-    const bool written = writeAll(static_cast<int>(file.handle), writeBehind.data(), file.pending);
-    file.pending = 0;
-    return written;
-}
-
-bool writeBuffered(OutputFile& file, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const std::size_t take = std::min(count, WRITE_BEHIND_SIZE - file.pending);
-        std::memcpy(writeBehind.data() + file.pending, bytes, take);
-        file.pending += take;
-        bytes += take;
-        count -= take;
-        if (file.pending == WRITE_BEHIND_SIZE && !flushPending(file)) return false;
     }
     return true;
 }
@@ -261,10 +165,18 @@ void interruptHandler(int number) {
 
 }  // namespace
 
+std::size_t files::readAt(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+    return preadAll(file, buffer, count, offset);
+}
+
+bool files::writeAll(const OutputFile& file, const std::uint8_t* bytes, std::size_t count) {
+    return writeAllTo(static_cast<int>(file.handle), bytes, count);
+}
+
 // ---- inputs
 
 bool openInput(InputFile& file, std::string_view directory, std::string_view name) {
-    resetInput(file);
+    files::resetInput(file);
     SystemPath path;
     struct stat status;
     // Checked before opening, so that a FIFO or device is never opened; the
@@ -282,120 +194,43 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
     return true;
 }
 
-InputFile memoryInput(std::span<const std::uint8_t> bytes) {
-    InputFile file;
-    file.memory = bytes;
-    file.inMemory = true;
-    file.length = bytes.size();
-    return file;
-}
-
 void closeInput(InputFile& file) {
     if (file.handle >= 0) close(static_cast<int>(file.handle));
-    resetInput(file);
-}
-
-std::uint64_t inputLength(const InputFile& file) { return file.length; }
-
-void seekInput(InputFile& file, std::uint64_t offset) { file.position = offset; }
-
-std::size_t readInput(InputFile& file, void* buffer, std::size_t count) {
-    const std::size_t allowed = allowedCount(file, count);
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    std::size_t done = 0;
-    if (file.inMemory) {
-        done = readMemory(file, bytes, allowed);
-    } else if (file.handle >= 0) {
-        done = readDisk(file, bytes, allowed);
-    }
-    file.position += done;
-    if (done < count && file.position < file.length) file.readFailed = true;
-    return done;
+    files::resetInput(file);
 }
 
 // ---- outputs
 
-OutputFile memoryOutput(std::vector<std::uint8_t>& sink) {
-    OutputFile file;
-    file.memory = &sink;
-    return file;
-}
-
-bool createOutput(OutputFile& file, std::string_view finalName) {
-    if (file.open) discardOutput(file);
-    file.written = 0;
-    file.pending = 0;
-    file.failed = false;
-    file.finalName.assign(finalName);
-    if (file.memory != nullptr) {
-        file.memory->clear();
-        file.open = true;
-        return true;
-    }
+bool files::openTemporary(OutputFile& file) {
     SystemPath path;
-    if (finalName.size() >= NAME_CAPACITY || !makeLocalName(path, finalName)) return false;
-    file.open = openTemporary(file);
-    return file.open;
+    return makeLocalName(path, file.finalName.view()) && openTemporaryFile(file);
 }
 
-void writeOutput(OutputFile& file, const void* bytes, std::size_t count) {
-    if (!file.open || file.failed) return;
-    if (count > file.failFrom || file.written > file.failFrom - count) {
-        file.failed = true;
-        return;
-    }
-    const auto* data = static_cast<const std::uint8_t*>(bytes);
-    if (file.memory != nullptr) {
-        file.memory->insert(file.memory->end(), data, data + count);
-    } else if (!writeBuffered(file, data, count)) {
-        file.failed = true;
-        return;
-    }
-    file.written += count;
-}
-
-bool commitOutput(OutputFile& file, const FileIdentity& input) {
-    if (!file.open) return false;
-    if (file.memory != nullptr) {
-        file.open = false;
-        return !file.failed;
-    }
-    if (!file.failed && !flushPending(file)) file.failed = true;
+bool files::placeTemporary(OutputFile& file, const FileIdentity& input) {
     closeOutputHandle(file);
     SystemPath temporary;
     SystemPath final;
     const bool placed = !file.failed && makeLocalName(temporary, file.temporaryName.view()) &&
-                  makeLocalName(final, file.finalName.view()) && !namesInput(final.text, input) &&
-                  rename(temporary.text, final.text) == 0;
+                        makeLocalName(final, file.finalName.view()) && !namesInput(final.text, input) &&
+                        rename(temporary.text, final.text) == 0;
     // After a rename the handler's unlink of the old name finds nothing.
     if (placed) {
         interruptNameSet = 0;
     } else {
-        removeTemporary(file);
+        unlinkTemporary(file);
     }
     return placed;
 }
 
-void discardOutput(OutputFile& file) {
-    if (!file.open) return;
-    if (file.memory != nullptr) {
-        file.memory->clear();
-        file.open = false;
-        return;
-    }
-    file.pending = 0;
+void files::removeTemporary(OutputFile& file) {
     closeOutputHandle(file);
-    removeTemporary(file);
+    unlinkTemporary(file);
 }
 
-void removeStaleOutput(OutputFile& file, std::string_view finalName, const FileIdentity& input) {
-    if (file.memory != nullptr) {
-        file.memory->clear();
-        return;
-    }
+void files::removeStaleFile(std::string_view name, const FileIdentity& input) {
     SystemPath path;
     struct stat status;
-    if (!makeLocalName(path, finalName) || lstat(path.text, &status) != 0) return;
+    if (!makeLocalName(path, name) || lstat(path.text, &status) != 0) return;
     if (S_ISDIR(status.st_mode) || sameFile(status, input)) return;
     unlink(path.text);
 }
@@ -459,7 +294,7 @@ void terminalSize(int& columns, int& rows) {
 }
 
 void writeStdout(std::string_view bytes) {
-    writeAll(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    writeAllTo(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 // ---- interrupts

@@ -1,11 +1,21 @@
 // Hostile folders: whatever a folder holds, the run ends, every input stays
 // as it was, no temporary file is left, and the batch goes on.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
+#ifndef _WIN32
 #include <signal.h>
+#endif
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -43,7 +53,7 @@ std::size_t checksum(const fs::path& path) {
 std::map<std::string, std::size_t> snapshot(const fs::path& folder) {
     std::map<std::string, std::size_t> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename()] = checksum(entry.path());
+        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename().string()] = checksum(entry.path());
     }
     return files;
 }
@@ -159,6 +169,7 @@ TEST(Hostile, HugeFilesEndQuickly) {
     EXPECT_NE(output.find("no data chunk found - drop me a mail please!"), std::string::npos);
 }
 
+#ifndef _WIN32
 TEST(Hostile, StrangeNamesAndEntries) {
     ScratchDir dir;
     for (const char* name : {"caf\xc3\xa9.wav", "bad\xff\xfe.wav", "new\nline.wav", "-1", "-rf.wav", "esc\x1b[2J.wav"}) {
@@ -173,6 +184,7 @@ TEST(Hostile, StrangeNamesAndEntries) {
     EXPECT_TRUE(fs::is_regular_file(dir / "-1.XI"));
     EXPECT_TRUE(fs::is_regular_file(dir / "CAF\xc3\xa9.XI"));
 }
+#endif
 
 #ifdef FAIL_READ_SHIM
 TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
@@ -188,6 +200,7 @@ TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
 }
 #endif
 
+#ifndef _WIN32
 TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
     for (int signal : {SIGINT, SIGTERM}) {
         ScratchDir dir;
@@ -219,3 +232,4 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
         EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
     }
 }
+#endif

@@ -1,3 +1,4 @@
+#ifndef _WIN32
 // A sample prepared as a loop, through the whole converter and back through
 // libsndfile's XI reader.
 #include <gtest/gtest.h>
@@ -77,3 +78,4 @@ TEST(LoopRun, IdiotModeNeverLoops) {
     EXPECT_EQ(decoded.front(), -1 - 5000);
     EXPECT_EQ(decoded.back(), -1 - -7);
 }
+#endif

@@ -1,8 +1,12 @@
 // The built converter run in scratch folders: what a user sees in a pipe and
 // what is left on disk.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -113,6 +117,7 @@ TEST(Run, HelpAndParameterErrorEndTheRunWithStatusZero) {
     EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"PIANO.WAV"});
 }
 
+#ifndef _WIN32
 TEST(Run, OnlyRegularFilesMatchAndSubfoldersAreSearchedAsSpelled) {
     ScratchDir dir;
     fs::create_directory(dir / "sub");
@@ -138,6 +143,7 @@ TEST(Run, OnlyRegularFilesMatchAndSubfoldersAreSearchedAsSpelled) {
     EXPECT_NE(runKrivelan(dir.path, {"SUB/*.WAV"}).output.find("No such file found: 'SUB/*.WAV'"), std::string::npos)
         << "the folder is used as spelled";
 }
+#endif
 
 TEST(Run, LowerCaseAndLongNames) {
     ScratchDir dir;
@@ -158,6 +164,7 @@ TEST(Run, SecondShorterNameLeavesNothingOfTheFirst) {
     EXPECT_EQ(sampleName(readFile(dir / "B.XI")), " B.WAV               " + std::string(1, '\0'));
 }
 
+#ifndef _WIN32
 TEST(Run, OutputsReplaceSafely) {
     ScratchDir dir;
     writeFile(dir / "PIANO.WAV", pianoWav());
@@ -178,6 +185,7 @@ TEST(Run, OutputsReplaceSafely) {
     EXPECT_TRUE(fs::is_directory(dir / "PIANO.XI"));
     EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"PIANO.WAV", "PIANO.XI", "precious.txt"}));
 }
+#endif
 
 TEST(Run, AWavFileNamedLikeItsOutputStaysIntact) {
     ScratchDir dir;
@@ -212,6 +220,7 @@ TEST(Run, FileThatIsNotConvertedRemovesItsStaleOutput) {
     EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"NORATE.WAV", "QUIET.WAV"}));
 }
 
+#ifndef _WIN32
 TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     ScratchDir dir;
@@ -222,6 +231,7 @@ TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
     fs::permissions(dir.path, fs::perms::owner_all);
     EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"PIANO.WAV"});
 }
+#endif
 
 TEST(Run, DataBehindALargeListChunkAndChunksBehindTheData) {
     ScratchDir dir;

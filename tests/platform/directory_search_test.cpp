@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -97,3 +98,4 @@ TEST_F(DirectorySearchTest, AbsoluteDirectoryAndMissingOnes) {
 }
 
 }  // namespace
+#endif

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -100,6 +102,7 @@ TEST_F(InputTest, OpensInTheNamedDirectory) {
     EXPECT_FALSE(platform::openInput(input, "", "A.WAV")) << "not looked for in the current directory";
 }
 
+#ifndef _WIN32
 TEST_F(InputTest, OnlyRegularFilesOpen) {
     writeFile("FILE.WAV", counting(10));
     fs::create_directory("DIR.WAV");
@@ -127,6 +130,7 @@ TEST_F(InputTest, OnlyRegularFilesOpen) {
     EXPECT_EQ(hard.identity.index, file.identity.index);
     for (platform::InputFile* input : {&file, &link, &hard}) platform::closeInput(*input);
 }
+#endif
 
 TEST_F(InputTest, NamesHoldingNulBytesAreRefused) {
     writeFile("A", counting(3));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -43,6 +45,7 @@ TEST_F(OutputTest, CommitPutsTheFileInPlace) {
 
 // Entries already standing under temporary names (planted links, leftovers
 // of a process with the same id) are skipped, never opened.
+#ifndef _WIN32
 TEST_F(OutputTest, TemporaryNameNeverReusesAnExistingEntry) {
     writeFile("TARGET", OLD_CONTENT);
     std::vector<std::string> planted;
@@ -58,7 +61,9 @@ TEST_F(OutputTest, TemporaryNameNeverReusesAnExistingEntry) {
     EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
     for (const std::string& name : planted) EXPECT_TRUE(fs::is_symlink(name)) << name;
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(OutputTest, ExistingFileOrLinkIsReplacedNeverWrittenThrough) {
     writeFile("TARGET", OLD_CONTENT);
     fs::create_symlink("TARGET", "LINK.XI");
@@ -73,6 +78,7 @@ TEST_F(OutputTest, ExistingFileOrLinkIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
     EXPECT_EQ(listFolder("."), (std::vector<std::string>{"FILE.XI", "LINK.XI", "TARGET"}));
 }
+#endif
 
 TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
     fs::create_directory("DIR.XI");
@@ -146,6 +152,7 @@ TEST_F(OutputTest, UnusableNamesAreNotCreated) {
     EXPECT_TRUE(listFolder(".").empty());
 }
 
+#ifndef _WIN32
 TEST_F(OutputTest, ReadOnlyFolderRefusesTheOutput) {
     fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -159,7 +166,9 @@ TEST_F(OutputTest, ReadOnlyFolderRefusesTheOutput) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(listFolder(".").empty());
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(OutputTest, RemoveStaleOutputSparesInputAndDirectories) {
     writeFile("STALE.XI", OLD_CONTENT);
     writeFile("TARGET", OLD_CONTENT);
@@ -177,6 +186,7 @@ TEST_F(OutputTest, RemoveStaleOutputSparesInputAndDirectories) {
     EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
     EXPECT_EQ(readFile("SELF.XI"), OLD_CONTENT);
 }
+#endif
 
 TEST_F(OutputTest, MemorySinkNeverTouchesTheDisk) {
     Bytes sink = OLD_CONTENT;
@@ -200,6 +210,7 @@ TEST_F(OutputTest, MemorySinkNeverTouchesTheDisk) {
 
 // An interrupted run removes its temporary file and ends as the signal says;
 // an earlier file of the output's name stays as it was.
+#ifndef _WIN32
 TEST_F(OutputTest, InterruptRemovesTheTemporaryFile) {
     writeFile("PIANO.XI", OLD_CONTENT);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -218,5 +229,6 @@ TEST_F(OutputTest, InterruptRemovesTheTemporaryFile) {
         EXPECT_EQ(readFile("PIANO.XI"), OLD_CONTENT);
     }
 }
+#endif
 
 }  // namespace

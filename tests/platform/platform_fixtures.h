@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -24,6 +26,7 @@ protected:
     std::filesystem::path home;
 };
 
+#ifndef _WIN32
 // Runs body in a forked child, which ends with body's result as its exit
 // status; returns the raw wait status.
 template <typename Body>
@@ -34,3 +37,4 @@ int runInChild(Body body) {
     waitpid(child, &status, 0);
     return status;
 }
+#endif

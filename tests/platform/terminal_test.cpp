@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,3 +83,4 @@ TEST(TerminalTest, ClosedPipeDoesNotEndTheRun) {
 }
 
 }  // namespace
+#endif

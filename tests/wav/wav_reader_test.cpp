@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -268,6 +270,7 @@ TEST(WavReader, ZeroRegionIsWalkedThroughTheBlockBuffer) {
     EXPECT_TRUE(std::all_of(blockBuffer().begin(), blockBuffer().end(), [](std::uint8_t b) { return b == 0; }));
 }
 
+#ifndef _WIN32
 TEST(WavReader, RiffSizeAbove2GiBStillBoundsTheWalk) {
     // A file of 0xFFFFFFF8 bytes: RIFF size 0xFFFFFFF0 (negative as a signed
     // field), a LIST chunk over nearly all of it, the data chunk at the end.
@@ -293,3 +296,4 @@ TEST(WavReader, RiffSizeAbove2GiBStillBoundsTheWalk) {
     EXPECT_EQ(reading.wav.dataStart, length - 8);
     EXPECT_EQ(reading.wav.dataSize, 8);
 }
+#endif

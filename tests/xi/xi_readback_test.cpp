@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -85,3 +86,4 @@ TEST(XiReadBack, LengthFieldAnnouncesTheBytesThatFollow) {
 }
 
 }  // namespace
+#endif

@@ -1,0 +1,370 @@
+// Where Windows differs from Linux: the system's wildcard rules, file
+// attributes, names without case, and wide-character names.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path utf8Path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+std::vector<std::string> sortedMatches(std::string_view searchPath) {
+    platform::DirectorySearch search;
+    std::vector<std::string> names;
+    if (platform::findFirst(search, searchPath)) {
+        do names.emplace_back(search.name.view());
+        while (platform::findNext(search));
+    }
+    platform::closeSearch(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void setAttributes(const fs::path& path, DWORD attributes) {
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << path.string();
+}
+
+// A short 8-bit sample loud enough to convert.
+Bytes loudWav() {
+    std::vector<int> samples;
+    for (int i = 0; i < 400; ++i) samples.push_back(i % 40 < 20 ? 228 : 28);
+    return wav8(samples, 22050);
+}
+
+using WindowsSearchTest = InScratchFolder;
+
+struct SearchCase {
+    const char* pattern;
+    std::vector<std::string> matches;  // sorted
+};
+
+// Names with and without extensions. Only cases on which every version of
+// the system's matching agrees: the rules for ? next to a dot vary.
+TEST_F(WindowsSearchTest, SystemWildcardRules) {
+    const std::vector<std::string> files = {"A.WAV", "AB.WAV", "KICK", "PIANO.WAV", "README.TXT", "snare.Wav"};
+    for (const std::string& name : files) writeFile(name, {1});
+    fs::create_directory("DIR.WAV");
+    fs::create_directory("NOEXT");
+    const SearchCase cases[] = {
+        {"*", files},
+        {"*.*", files},
+        {"*.wav", {"A.WAV", "AB.WAV", "PIANO.WAV", "snare.Wav"}},
+        {"?.WAV", {"A.WAV"}},
+        {"????", {"KICK"}},
+        {"k?ck", {"KICK"}},
+        {"KICK.*", {"KICK"}},
+        {"p?ano.*", {"PIANO.WAV"}},
+        {"*.TXT", {"README.TXT"}},
+        {"SNARE.WAV", {"snare.Wav"}},
+        {"NOEXT", {}},
+        {"*.XI", {}},
+    };
+    for (const SearchCase& c : cases) EXPECT_EQ(sortedMatches(c.pattern), c.matches) << c.pattern;
+}
+
+TEST_F(WindowsSearchTest, EveryKindOfFileMatchesButDirectories) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+    } files[] = {
+        {"ARCHIVE.WAV", FILE_ATTRIBUTE_ARCHIVE},
+        {"HIDDEN.WAV", FILE_ATTRIBUTE_HIDDEN},
+        {"READONLY.WAV", FILE_ATTRIBUTE_READONLY},
+        {"SYSTEM.WAV", FILE_ATTRIBUTE_SYSTEM},
+    };
+    for (const auto& file : files) {
+        writeFile(file.name, {1, 2});
+        setAttributes(file.name, file.attributes);
+    }
+    fs::create_directory("DIR.WAV");
+    setAttributes("DIR.WAV", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(sortedMatches("*.WAV"), (std::vector<std::string>{"ARCHIVE.WAV", "HIDDEN.WAV", "READONLY.WAV", "SYSTEM.WAV"}));
+    for (const auto& file : files) {
+        platform::InputFile input;
+        EXPECT_TRUE(platform::openInput(input, "", file.name)) << file.name;
+        EXPECT_EQ(platform::inputLength(input), 2u);
+        platform::closeInput(input);
+    }
+}
+
+// Symbolic links need a privilege or developer mode on Windows, and wine
+// reports success without making one; without links there is nothing to test.
+TEST_F(WindowsSearchTest, LinksMatchOnlyWhenTheyReachAFile) {
+    writeFile("TARGET.WAV", {1, 2, 3});
+    fs::create_directory("sub");
+    const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (!CreateSymbolicLinkW(L"LINK.WAV", L"TARGET.WAV", unprivileged) ||
+        GetFileAttributesW(L"LINK.WAV") == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    ASSERT_TRUE(CreateSymbolicLinkW(L"DANGLING.WAV", L"MISSING.WAV", unprivileged));
+    ASSERT_TRUE(CreateSymbolicLinkW(L"FOLDER.WAV", L"sub", unprivileged | SYMBOLIC_LINK_FLAG_DIRECTORY));
+    EXPECT_EQ(sortedMatches("*.WAV"), (std::vector<std::string>{"LINK.WAV", "TARGET.WAV"}));
+}
+
+TEST_F(WindowsSearchTest, DirectoryPartWithEitherSeparatorOrADrive) {
+    fs::create_directory("sub");
+    writeFile("sub/KICK.WAV", {4, 5, 6});
+    writeFile("TOP.WAV", {7, 8});
+    // A drive letter alone names that drive's current directory, here this one.
+    const std::string drive = scratch.path.string().substr(0, 2);
+    ASSERT_EQ(drive[1], ':');
+    const std::string absolute = scratch.path.string() + "\\sub\\";
+    const struct {
+        std::string directory;
+        const char* found;
+        std::uint64_t length;
+    } cases[] = {
+        {"sub\\", "KICK.WAV", 3}, {"sub/", "KICK.WAV", 3}, {"SUB\\", "KICK.WAV", 3}, {absolute, "KICK.WAV", 3},
+        {drive + "sub\\", "KICK.WAV", 3}, {drive, "TOP.WAV", 2}, {".\\", "TOP.WAV", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        platform::DirectorySearch search;
+        ASSERT_TRUE(platform::findFirst(search, c.directory + "*.wav"));
+        EXPECT_EQ(search.directory, c.directory) << "used as spelled";
+        EXPECT_EQ(search.name.view(), c.found);
+        platform::InputFile input;
+        EXPECT_TRUE(platform::openInput(input, search.directory, search.name.view())) << "opened where found";
+        EXPECT_EQ(platform::inputLength(input), c.length);
+        platform::closeInput(input);
+        EXPECT_FALSE(platform::findNext(search));
+    }
+    EXPECT_TRUE(sortedMatches("sub\\").empty());
+    EXPECT_TRUE(sortedMatches("nowhere\\*").empty());
+}
+
+using WindowsFileTest = InScratchFolder;
+
+// Names without case: SELF.XI and self.xi are one file, which must not
+// replace itself.
+TEST_F(WindowsFileTest, TheInputUnderAnotherSpellingIsNotReplaced) {
+    const Bytes old = {'o', 'l', 'd'};
+    writeFile("SELF.XI", old);
+    platform::InputFile input;
+    ASSERT_TRUE(platform::openInput(input, "", "SELF.XI"));
+    platform::InputFile again;
+    ASSERT_TRUE(platform::openInput(again, ".\\", "self.xi")) << "others may open the input meanwhile";
+    EXPECT_EQ(again.identity.index, input.identity.index);
+    EXPECT_EQ(again.identity.device, input.identity.device);
+    platform::closeInput(again);
+    platform::OutputFile output;
+    ASSERT_TRUE(platform::createOutput(output, "self.xi"));
+    platform::writeOutput(output, "new", 3);
+    EXPECT_FALSE(platform::commitOutput(output, input.identity));
+    platform::removeStaleOutput(output, "Self.Xi", input.identity);
+    platform::closeInput(input);
+    EXPECT_EQ(listFolder("."), std::vector<std::string>{"SELF.XI"});
+    EXPECT_EQ(readFile("SELF.XI"), old);
+}
+
+TEST_F(WindowsFileTest, TemporaryNameNeverReusesAnExistingEntry) {
+    std::vector<std::string> planted;
+    for (int n = 0; n < 20; ++n) {
+        planted.push_back(".krivelan-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n) + ".tmp");
+        if (n % 2 == 0) {
+            fs::create_directory(planted.back());
+        } else {
+            writeFile(planted.back(), {'o', 'l', 'd'});
+        }
+    }
+    platform::OutputFile output;
+    ASSERT_TRUE(platform::createOutput(output, "PIANO.XI"));
+    EXPECT_EQ(std::find(planted.begin(), planted.end(), output.temporaryName.view()), planted.end());
+    platform::writeOutput(output, "new", 3);
+    EXPECT_TRUE(platform::commitOutput(output, {}));
+    EXPECT_EQ(readFile("PIANO.XI"), (Bytes{'n', 'e', 'w'}));
+    for (int n = 1; n < 20; n += 2) EXPECT_EQ(readFile(planted[n]), (Bytes{'o', 'l', 'd'})) << planted[n];
+}
+
+TEST_F(WindowsFileTest, NamesThatWouldLeaveTheFolderAreRefused) {
+    writeFile("PIANO.XI", {1});
+    for (const char* name : {"sub\\PIANO.XI", "C:PIANO.XI", "PIANO.XI:stream", "\\PIANO.XI"}) {
+        platform::OutputFile output;
+        EXPECT_FALSE(platform::createOutput(output, name)) << name;
+        platform::removeStaleOutput(output, name, {});
+    }
+    EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
+}
+
+TEST(WindowsRunTest, HiddenAndReadOnlyWavFilesConvert) {
+    ScratchDir dir;
+    writeFile(dir / "HIDDEN.WAV", loudWav());
+    writeFile(dir / "RDONLY.WAV", loudWav());
+    setAttributes(dir / "HIDDEN.WAV", FILE_ATTRIBUTE_HIDDEN);
+    setAttributes(dir / "RDONLY.WAV", FILE_ATTRIBUTE_READONLY);
+    const RunResult run = runKrivelan(dir.path, {"*.wav"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("HIDDEN.WAV"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("RDONLY.WAV"), std::string::npos) << run.output;
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"HIDDEN.WAV", "HIDDEN.XI", "RDONLY.WAV", "RDONLY.XI"}));
+    EXPECT_EQ(readFile(dir / "RDONLY.WAV"), loudWav());
+    EXPECT_EQ(GetFileAttributesW((dir / "HIDDEN.XI").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u)
+        << "the outputs are ordinary files";
+}
+
+// Letters beyond ASCII, some outside every ANSI code page: they reach the
+// converter through the wide command line and stay intact in the report,
+// the output name and the sample name (UTF-8 behind the leading blank).
+TEST(WindowsRunTest, NonAsciiNameKeepsItsName) {
+    const std::string name = "Grüße-日本.wav";
+    const std::string shown = "GRüßE-日本.WAV";
+    for (const std::string& pattern : {std::string("*.wav"), std::string("grüße-日本.WAV")}) {
+        SCOPED_TRACE(pattern);
+        ScratchDir dir;
+        writeFile(dir.path / utf8Path(name), loudWav());
+        const RunResult run = runKrivelan(dir.path, {pattern});
+        EXPECT_NE(run.output.find(shown), std::string::npos) << run.output;
+        ASSERT_EQ(listFolder(dir.path), (std::vector<std::string>{"GRüßE-日本.XI", name}));
+        const Bytes xi = readFile(dir.path / utf8Path("GRüßE-日本.XI"));
+        ASSERT_GT(xi.size(), 338u);
+        EXPECT_EQ(xi[316], ' ');
+        EXPECT_EQ(std::string(xi.begin() + 317, xi.begin() + 317 + static_cast<std::ptrdiff_t>(shown.size())), shown);
+    }
+}
+
+bool hasTemporaryFile(const fs::path& folder) {
+    for (const std::string& name : listFolder(folder)) {
+        if (name.rfind(".krivelan-", 0) == 0) return true;
+    }
+    return false;
+}
+
+void storeU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Ctrl+C reaches a console program through its console: the converter gets
+// one of its own, this test attaches to it for the moment of the key press.
+TEST(WindowsRunTest, CtrlCRemovesTheTemporaryFile) {
+    ScratchDir dir;
+    // 8-bit zero bytes reach every level at once: the whole gigabyte is written.
+    const std::uint64_t length = 1ull << 30;
+    Bytes head = wav8({});
+    storeU32(head, 4, length - 8);
+    storeU32(head, 40, length - 44);
+    writeFile(dir / "BIG.WAV", head);
+    fs::resize_file(dir / "BIG.WAV", length);
+    const Bytes old = {'o', 'l', 'd'};
+    writeFile(dir / "BIG.XI", old);
+
+    std::wstring line = L"\"" + fs::absolute(KRIVELAN_BINARY).wstring() + L"\" BIG.WAV";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                               dir.path.c_str(), &startup, &child));
+    for (int i = 0; i < 20000 && !hasTemporaryFile(dir.path); ++i) Sleep(1);
+    EXPECT_TRUE(hasTemporaryFile(dir.path)) << "the conversion is under way";
+    FreeConsole();
+    ASSERT_TRUE(AttachConsole(child.dwProcessId));
+    SetConsoleCtrlHandler(nullptr, TRUE);  // the key press reaches this process too
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    FreeConsole();
+    WaitForSingleObject(child.hProcess, INFINITE);
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_FALSE(hasTemporaryFile(dir.path));
+    EXPECT_EQ(readFile(dir / "BIG.XI"), old) << "the earlier file stays as it was";
+}
+
+// The screen of a console of this process's own, read back after a run:
+// the characters as UTF-8 and the attributes, row by row.
+struct ConsoleScreen {
+    std::vector<std::string> text;
+    std::vector<std::vector<WORD>> colours;
+};
+
+ConsoleScreen readConsole(HANDLE console) {
+    ConsoleScreen screen;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(console, &info)) return screen;
+    const SHORT width = info.srWindow.Right - info.srWindow.Left + 1;
+    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+        std::wstring characters(static_cast<std::size_t>(width), L' ');
+        std::vector<WORD> attributes(static_cast<std::size_t>(width));
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(console, characters.data(), width, {info.srWindow.Left, y}, &got);
+        ReadConsoleOutputAttribute(console, attributes.data(), width, {info.srWindow.Left, y}, &got);
+        characters.erase(characters.find_last_not_of(L' ') + 1);
+        std::string line(characters.size() * 3, '\0');
+        line.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, characters.data(),
+                                                                 static_cast<int>(characters.size()), line.data(),
+                                                                 static_cast<int>(line.size()), nullptr, nullptr)));
+        screen.text.push_back(line);
+        screen.colours.push_back(attributes);
+    }
+    return screen;
+}
+
+// On a console the report has its colours and glyphs, and its text is the
+// text that a pipe gets.
+TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
+    ScratchDir dir;
+    writeFile(dir / "PIANO.WAV", loudWav());
+    writeFile(dir / "SILENT.WAV", wav8(std::vector<int>(100, 128)));
+    const RunResult plain = runKrivelan(dir.path, {"*.WAV"});
+    std::vector<std::string> plainRows;
+    for (std::size_t start = 0, end; (end = plain.output.find('\n', start)) != std::string::npos; start = end + 1) {
+        plainRows.push_back(plain.output.substr(start, end - start));
+    }
+    ASSERT_EQ(plainRows.size(), 5u) << plain.output;
+
+    // The converter runs in a console of its own, held open by the command
+    // interpreter that started it until this process has read the screen.
+    std::wstring line = L"cmd.exe /c \"\"" + fs::absolute(KRIVELAN_BINARY).wstring() +
+                        L"\" *.WAV & echo done> DONE & pause >nul\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                               dir.path.c_str(), &startup, &holder));
+    for (int i = 0; i < 20000 && !fs::exists(dir / "DONE"); ++i) Sleep(1);
+    FreeConsole();
+    const bool attached = AttachConsole(holder.dwProcessId);
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    const ConsoleScreen screen = readConsole(console);
+    CloseHandle(console);
+    FreeConsole();
+    TerminateProcess(holder.hProcess, 0);
+    WaitForSingleObject(holder.hProcess, INFINITE);
+    CloseHandle(holder.hThread);
+    CloseHandle(holder.hProcess);
+    ASSERT_TRUE(attached);
+
+    if (screen.text.empty()) GTEST_SKIP() << "this console cannot be read back (wine's cannot)";
+    ASSERT_GE(screen.text.size(), plainRows.size());
+    for (std::size_t row = 0; row < plainRows.size(); ++row) EXPECT_EQ(screen.text[row], plainRows[row]) << row;
+    // Cells counted from 0 on the rows of PIANO.WAV and SILENT.WAV, which
+    // come in the listing's order.
+    const std::size_t piano = plainRows[2].find("PIANO") != std::string::npos ? 2 : 3;
+    const std::size_t silent = 5 - piano;
+    EXPECT_EQ(screen.colours[piano][4], 7) << "the name in light grey";
+    EXPECT_EQ(screen.colours[piano][24], 15) << "the bit depth in white";
+    EXPECT_EQ(screen.colours[piano][26], 7) << "its unit in light grey";
+    EXPECT_EQ(screen.colours[silent][53], 12) << "the refusal in light red";
+}
+
+}  // namespace
+
+#endif  // _WIN32
