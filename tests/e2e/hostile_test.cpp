@@ -113,14 +113,14 @@ TEST(Hostile, EveryTruncationOfAValidWav) {
 
 TEST(Hostile, BrokenSizesAndFrames) {
     ScratchDir dir;
-    WavSpec hugeFormat;
+    WavLayout hugeFormat;
     hugeFormat.data = samples16({1, 2, 3});
     Bytes bytes = buildWav(hugeFormat);
     setU32(bytes, 16, 0xFFFFFFFFu);
     writeFile(dir / "FMTSIZE.WAV", bytes);
 
     // Chunk sizes that add up past 2^32 and would wrap a 32-bit position.
-    WavSpec wrapping;
+    WavLayout wrapping;
     wrapping.chunksBefore = {{"junk", Bytes(8, 0)}};
     wrapping.data = samples16({1, 2});
     bytes = buildWav(wrapping);
@@ -128,15 +128,15 @@ TEST(Hostile, BrokenSizesAndFrames) {
     writeFile(dir / "WRAP.WAV", bytes);
 
     for (std::uint16_t align : {std::uint16_t{0}, std::uint16_t{65535}}) {
-        WavSpec frames;
+        WavLayout frames;
         frames.blockAlign = align;
         frames.data = samples16({5000, 1, 2, 5000, 3});
         writeFile(dir / ("ALIGN" + std::to_string(align) + ".WAV"), buildWav(frames));
     }
-    WavSpec odd;
+    WavLayout odd;
     odd.data = Bytes{1, 2, 3, 4, 5, 6, 7};
     writeFile(dir / "ODD16.WAV", buildWav(odd));
-    WavSpec claims;
+    WavLayout claims;
     claims.bitsPerSample = 8;
     claims.data = Bytes(10, 200);
     claims.dataSizeField = 0xFFFFFFF0u;

@@ -64,7 +64,7 @@ TEST(Run, PlainRenderingOfAWholeRun) {
     ScratchDir dir;
     writeFile(dir / "piano.wav", pianoWav());
     writeFile(dir / "notes.txt", {'h', 'i'});
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     stereo.data = samples16({1, 2, 3, 4});
     writeFile(dir / "STEREO.WAV", buildWav(stereo));
@@ -205,7 +205,7 @@ TEST(Run, AWavFileNamedLikeItsOutputStaysIntact) {
 
 TEST(Run, FileThatIsNotConvertedRemovesItsStaleOutput) {
     ScratchDir dir;
-    WavSpec noRate;
+    WavLayout noRate;
     noRate.sampleRate = 0;
     noRate.data = samples16({5000, 5000});
     writeFile(dir / "NORATE.WAV", buildWav(noRate));
@@ -235,13 +235,13 @@ TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
 
 TEST(Run, DataBehindALargeListChunkAndChunksBehindTheData) {
     ScratchDir dir;
-    WavSpec spec;
-    spec.chunksBefore.push_back({"LIST", Bytes(70000, 'x')});
+    WavLayout layout;
+    layout.chunksBefore.push_back({"LIST", Bytes(70000, 'x')});
     std::vector<int> samples(10, -1);
     samples.insert(samples.end(), 20, 3000);
-    spec.data = samples16(samples);
-    spec.chunksAfter.push_back({"LIST", Bytes(100, 'y')});
-    writeFile(dir / "BIG.WAV", buildWav(spec));
+    layout.data = samples16(samples);
+    layout.chunksAfter.push_back({"LIST", Bytes(100, 'y')});
+    writeFile(dir / "BIG.WAV", buildWav(layout));
     const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"BIG.WAV"}));
     EXPECT_EQ(lines, std::vector<std::string>{
                          "    BIG.WAV      ──→   16 bit │ 44.1 kHz │   69 KB │ cutted samples:     9"});

@@ -18,18 +18,18 @@ int main(int argc, char** argv) {
     seeds.push_back(wav16(tone));
     seeds.push_back(wav8({200, 10, 60, 200, 90, 201}));    // prepared loop
     seeds.push_back(wav16({5000, 100, -3000, 5000, 7}));   // prepared loop
-    WavSpec padded;
+    WavLayout padded;
     padded.chunksBefore.push_back({"LIST", Bytes(5, 'a')});
     padded.data = samples16({1, 2, 3000, 4});
     seeds.push_back(buildWav(padded));
     padded.padOddChunks = false;
     seeds.push_back(buildWav(padded));
-    WavSpec odd;
+    WavLayout odd;
     odd.fmtSize = 18;
     odd.data = Bytes{1, 2, 3};
     odd.dataSizeField = 1000;
     seeds.push_back(buildWav(odd));
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     stereo.data = samples16({1, 2});
     seeds.push_back(buildWav(stereo));

@@ -44,26 +44,26 @@ static void appendChunk(Bytes& bytes, const std::string& id, const Bytes& body, 
     if (pad && body.size() % 2 == 1) bytes.push_back(0);
 }
 
-Bytes buildWav(const WavSpec& spec) {
+Bytes buildWav(const WavLayout& layout) {
     Bytes bytes;
     appendText(bytes, "RIFF");
     appendU32(bytes, 0);
     appendText(bytes, "WAVE");
     Bytes format;
-    appendU16(format, spec.formatTag);
-    appendU16(format, spec.channels);
-    appendU32(format, static_cast<std::uint32_t>(spec.sampleRate));
+    appendU16(format, layout.formatTag);
+    appendU16(format, layout.channels);
+    appendU32(format, static_cast<std::uint32_t>(layout.sampleRate));
     const std::uint16_t align =
-        spec.blockAlign.value_or(static_cast<std::uint16_t>(spec.channels * ((spec.bitsPerSample + 7) / 8)));
-    appendU32(format, static_cast<std::uint32_t>(spec.sampleRate) * align);
+        layout.blockAlign.value_or(static_cast<std::uint16_t>(layout.channels * ((layout.bitsPerSample + 7) / 8)));
+    appendU32(format, static_cast<std::uint32_t>(layout.sampleRate) * align);
     appendU16(format, align);
-    appendU16(format, spec.bitsPerSample);
-    format.resize(spec.fmtSize, 0);
-    appendChunk(bytes, "fmt ", format, spec.padOddChunks);
-    for (const Chunk& chunk : spec.chunksBefore) appendChunk(bytes, chunk.id, chunk.body, spec.padOddChunks);
-    appendChunk(bytes, "data", spec.data, spec.padOddChunks, spec.dataSizeField);
-    for (const Chunk& chunk : spec.chunksAfter) appendChunk(bytes, chunk.id, chunk.body, spec.padOddChunks);
-    const std::uint32_t riffSize = spec.riffSizeField.value_or(static_cast<std::uint32_t>(bytes.size() - 8));
+    appendU16(format, layout.bitsPerSample);
+    format.resize(layout.fmtSize, 0);
+    appendChunk(bytes, "fmt ", format, layout.padOddChunks);
+    for (const Chunk& chunk : layout.chunksBefore) appendChunk(bytes, chunk.id, chunk.body, layout.padOddChunks);
+    appendChunk(bytes, "data", layout.data, layout.padOddChunks, layout.dataSizeField);
+    for (const Chunk& chunk : layout.chunksAfter) appendChunk(bytes, chunk.id, chunk.body, layout.padOddChunks);
+    const std::uint32_t riffSize = layout.riffSizeField.value_or(static_cast<std::uint32_t>(bytes.size() - 8));
     for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
     return bytes;
 }
@@ -81,18 +81,18 @@ Bytes samples16(const std::vector<int>& values) {
 }
 
 Bytes wav8(const std::vector<int>& samples, std::int32_t rate) {
-    WavSpec spec;
-    spec.bitsPerSample = 8;
-    spec.sampleRate = rate;
-    spec.data = samples8(samples);
-    return buildWav(spec);
+    WavLayout layout;
+    layout.bitsPerSample = 8;
+    layout.sampleRate = rate;
+    layout.data = samples8(samples);
+    return buildWav(layout);
 }
 
 Bytes wav16(const std::vector<int>& samples, std::int32_t rate) {
-    WavSpec spec;
-    spec.sampleRate = rate;
-    spec.data = samples16(samples);
-    return buildWav(spec);
+    WavLayout layout;
+    layout.sampleRate = rate;
+    layout.data = samples16(samples);
+    return buildWav(layout);
 }
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes) {

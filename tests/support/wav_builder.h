@@ -17,7 +17,7 @@ struct Chunk {
     Bytes body;
 };
 
-struct WavSpec {
+struct WavLayout {
     std::uint16_t formatTag = 1;
     std::uint16_t channels = 1;
     std::int32_t sampleRate = 44100;
@@ -32,7 +32,7 @@ struct WavSpec {
     std::optional<std::uint32_t> riffSizeField;  // override of the RIFF size (default: length - 8)
 };
 
-Bytes buildWav(const WavSpec& spec);
+Bytes buildWav(const WavLayout& layout);
 // A mono WAV of the given samples: unsigned bytes (8 bit) or signed words (16 bit).
 Bytes wav8(const std::vector<int>& samples, std::int32_t rate = 44100);
 Bytes wav16(const std::vector<int>& samples, std::int32_t rate = 44100);

@@ -50,8 +50,8 @@ Reading readWav(const Bytes& bytes) {
     return readFrom(input);
 }
 
-WavSpec pcm(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits) {
-    WavSpec shape;
+WavLayout pcm(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits) {
+    WavLayout shape;
     shape.formatTag = formatTag;
     shape.channels = channels;
     shape.bitsPerSample = bits;
@@ -59,7 +59,7 @@ WavSpec pcm(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits)
     return shape;
 }
 
-WavSpec mono16() { return pcm(1, 1, 16); }
+WavLayout mono16() { return pcm(1, 1, 16); }
 
 void setRiffSize(Bytes& bytes, std::uint32_t riffSize) {
     for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
@@ -81,7 +81,7 @@ Bytes cutTo(Bytes bytes, std::size_t length) {
     return bytes;
 }
 
-Bytes wavWith(WavSpec shape, void (*adjust)(WavSpec&)) {
+Bytes wavWith(WavLayout shape, void (*adjust)(WavLayout&)) {
     adjust(shape);
     return buildWav(shape);
 }
@@ -101,7 +101,7 @@ Bytes infoChunkFirst() {
 // A chunk whose size 0xFFFFFFFF (plus pad byte) would wrap a 32-bit position
 // back onto the data chunk behind it.
 Bytes wrappingStep() {
-    WavSpec shape = mono16();
+    WavLayout shape = mono16();
     shape.chunksBefore = {{"JUNK", {}}};
     Bytes bytes = buildWav(shape);
     putU32(bytes, 40, 0xFFFFFFFF);
@@ -145,11 +145,11 @@ TEST(WavReader, OutcomeMessageAndNameLine) {
         {"4-bit ADPCM stereo", buildWav(pcm(2, 2, 4)), WavCheck::Rejected, ONLY_MONO},
         {"20-byte file: zero format block", cutTo(buildWav(mono16()), 20), WavCheck::Rejected, ONLY_MONO},
         {"format chunk of 14 bytes: bits read from the next id",
-         wavWith(mono16(), [](WavSpec& s) { s.fmtSize = 14; }), WavCheck::Rejected, ONLY_8_16},
+         wavWith(mono16(), [](WavLayout& s) { s.fmtSize = 14; }), WavCheck::Rejected, ONLY_8_16},
         {"36-byte file: header and format only", cutTo(buildWav(mono16()), 36), WavCheck::Rejected, NO_DATA},
         {"upper-case DATA only", patched(buildWav(mono16()), 36, "DATA"), WavCheck::Rejected, NO_DATA},
         {"data header at the RIFF size behind a chunk",
-         wavWith(mono16(), [](WavSpec& s) { s.chunksBefore = {{"JUNK", {}}}; s.data = {}; }), WavCheck::Rejected,
+         wavWith(mono16(), [](WavLayout& s) { s.chunksBefore = {{"JUNK", {}}}; s.data = {}; }), WavCheck::Rejected,
          NO_DATA},
         {"step that would wrap 32 bits", wrappingStep(), WavCheck::Rejected, NO_DATA},
         {"format chunk size beyond the file", fmtSizeBeyondFile(), WavCheck::Rejected, NO_DATA},
@@ -175,7 +175,7 @@ struct Layout {
 };
 
 Bytes oddChunk(bool padded) {
-    WavSpec shape = mono16();
+    WavLayout shape = mono16();
     shape.chunksBefore = {{"JUNK", Bytes(5, 0x20)}};
     shape.data = Bytes(16, 0x20);
     shape.padOddChunks = padded;
@@ -183,7 +183,7 @@ Bytes oddChunk(bool padded) {
 }
 
 Bytes oddFormatChunk(bool padded) {
-    WavSpec shape = mono16();
+    WavLayout shape = mono16();
     shape.fmtSize = 17;
     shape.padOddChunks = padded;
     return buildWav(shape);
@@ -194,12 +194,12 @@ Bytes oddFormatChunk(bool padded) {
 TEST(WavReader, LocatesTheDataChunk) {
     const Layout cases[] = {
         {"format chunk of 16", buildWav(mono16()), 44, 16},
-        {"format chunk of 18", wavWith(mono16(), [](WavSpec& s) { s.fmtSize = 18; }), 46, 16},
+        {"format chunk of 18", wavWith(mono16(), [](WavLayout& s) { s.fmtSize = 18; }), 46, 16},
         {"odd format chunk with pad byte", oddFormatChunk(true), 46, 16},
         {"odd format chunk without pad byte", oddFormatChunk(false), 45, 16},
         {"fact, LIST and cue stepped over",
          wavWith(mono16(),
-                 [](WavSpec& s) {
+                 [](WavLayout& s) {
                      s.chunksBefore = {{"fact", Bytes(4, 1)}, {"LIST", Bytes(26, 2)}, {"cue ", Bytes(28, 3)}};
                  }),
          36 + 12 + 34 + 36 + 8, 16},
@@ -207,16 +207,16 @@ TEST(WavReader, LocatesTheDataChunk) {
         {"odd chunk with pad byte", oddChunk(true), 58, 16},
         {"odd chunk without pad byte", oddChunk(false), 57, 16},
         {"behind a 70000-byte LIST",
-         wavWith(mono16(), [](WavSpec& s) { s.chunksBefore = {{"LIST", Bytes(70000, 0)}}; }), 36 + 8 + 70000 + 8,
+         wavWith(mono16(), [](WavLayout& s) { s.chunksBefore = {{"LIST", Bytes(70000, 0)}}; }), 36 + 8 + 70000 + 8,
          16},
         {"upper-case DATA stepped over",
-         wavWith(mono16(), [](WavSpec& s) { s.chunksBefore = {{"DATA", Bytes(6, 0)}}; }), 58, 16},
+         wavWith(mono16(), [](WavLayout& s) { s.chunksBefore = {{"DATA", Bytes(6, 0)}}; }), 58, 16},
         {"declared size beyond the file",
-         wavWith(mono16(), [](WavSpec& s) { s.dataSizeField = 1000; }), 44, 16},
-        {"declared size 0xFFFFFFFF", wavWith(mono16(), [](WavSpec& s) { s.dataSizeField = 0xFFFFFFFF; }), 44, 16},
+         wavWith(mono16(), [](WavLayout& s) { s.dataSizeField = 1000; }), 44, 16},
+        {"declared size 0xFFFFFFFF", wavWith(mono16(), [](WavLayout& s) { s.dataSizeField = 0xFFFFFFFF; }), 44, 16},
         {"another chunk behind the data chunk",
-         wavWith(mono16(), [](WavSpec& s) { s.chunksAfter = {{"LIST", Bytes(10, 0)}}; }), 44, 16},
-        {"empty data chunk ending the file", wavWith(mono16(), [](WavSpec& s) { s.data = {}; }), 44, 0},
+         wavWith(mono16(), [](WavLayout& s) { s.chunksAfter = {{"LIST", Bytes(10, 0)}}; }), 44, 16},
+        {"empty data chunk ending the file", wavWith(mono16(), [](WavLayout& s) { s.data = {}; }), 44, 0},
     };
     for (const Layout& row : cases) {
         SCOPED_TRACE(row.name);
@@ -229,7 +229,7 @@ TEST(WavReader, LocatesTheDataChunk) {
 }
 
 TEST(WavReader, FormatFieldsComeFromOffset20WhateverTheChunkSize) {
-    WavSpec shape = pcm(1, 1, 8);
+    WavLayout shape = pcm(1, 1, 8);
     shape.fmtSize = 18;
     shape.sampleRate = 22050;
     shape.blockAlign = 3;
