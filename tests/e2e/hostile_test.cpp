@@ -3,17 +3,9 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
-#endif
-#ifndef _WIN32
 #include <signal.h>
-#endif
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
-#ifndef _WIN32
 #include <sys/wait.h>
-#endif
-#ifndef _WIN32
 #include <unistd.h>
 #endif
 

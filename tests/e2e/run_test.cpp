@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
-#endif
-#ifndef _WIN32
 #include <unistd.h>
 #endif
 
