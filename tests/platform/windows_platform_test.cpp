@@ -329,28 +329,32 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     }
     ASSERT_EQ(plainRows.size(), 5u) << plain.output;
 
-    // The converter runs in a console of its own, held open by the command
-    // interpreter that started it until this process has read the screen.
-    std::wstring line = L"cmd.exe /c \"\"" + fs::absolute(KRIVELAN_BINARY).wstring() +
-                        L"\" *.WAV & echo done> DONE & pause >nul\"";
+    // The converter writes to a fresh console of this process's own, which
+    // this process reads back once the converter has ended.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inheritable, OPEN_EXISTING, 0, nullptr);
+    std::wstring line = L"\"" + fs::absolute(KRIVELAN_BINARY).wstring() + L"\" *.WAV";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                               dir.path.c_str(), &startup, &holder));
-    for (int i = 0; i < 20000 && !fs::exists(dir / "DONE"); ++i) Sleep(1);
-    FreeConsole();
-    const bool attached = AttachConsole(holder.dwProcessId);
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = console;
+    startup.hStdError = console;
+    PROCESS_INFORMATION child{};
+    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.path.c_str(),
+                                        &startup, &child);
+    if (started) {
+        WaitForSingleObject(child.hProcess, INFINITE);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
     const ConsoleScreen screen = readConsole(console);
     CloseHandle(console);
     FreeConsole();
-    TerminateProcess(holder.hProcess, 0);
-    WaitForSingleObject(holder.hProcess, INFINITE);
-    CloseHandle(holder.hThread);
-    CloseHandle(holder.hProcess);
-    ASSERT_TRUE(attached);
+    ASSERT_TRUE(started);
 
     if (screen.text.empty()) GTEST_SKIP() << "this console cannot be read back (wine's cannot)";
     ASSERT_GE(screen.text.size(), plainRows.size());
