@@ -272,7 +272,11 @@ TEST(WindowsRunTest, CtrlCRemovesTheTemporaryFile) {
     PROCESS_INFORMATION child{};
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                                dir.path.c_str(), &startup, &child));
-    for (int i = 0; i < 20000 && !hasTemporaryFile(dir.path); ++i) Sleep(1);
+    // A first console in a fresh wine prefix can take many seconds to appear.
+    const ULONGLONG deadline = GetTickCount64() + 120000;
+    while (!hasTemporaryFile(dir.path) && GetTickCount64() < deadline &&
+           WaitForSingleObject(child.hProcess, 1) == WAIT_TIMEOUT) {
+    }
     EXPECT_TRUE(hasTemporaryFile(dir.path)) << "the conversion is under way";
     FreeConsole();
     ASSERT_TRUE(AttachConsole(child.dwProcessId));
