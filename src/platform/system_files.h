@@ -1,6 +1,6 @@
 // Where the file code that every system shares (buffered_files.cpp: memory
 // inputs and sinks, the read-ahead and write-behind buffers) meets a
-// system's own layer, which provides the two calls that touch a real file.
+// system's own layer, which provides the calls that touch a real file.
 #pragma once
 
 #include <cstddef>
