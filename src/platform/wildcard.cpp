@@ -1,21 +1,16 @@
 // Wildcard matching for the directory search.
 #include "platform/platform.h"
+#include "utf8.h"
 
 namespace platform {
 namespace {
 
 char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Bytes of the UTF-8 character that starts at index: ? stands for one
-// character, not one byte. A stray byte counts as a character of its own.
+// Bytes of the character that starts at index: ? stands for one character,
+// not one byte.
 std::size_t characterLength(std::string_view text, std::size_t index) {
-    std::size_t length = 1;
-    if (static_cast<unsigned char>(text[index]) >= 0xC0) {
-        while (length < 4 && index + length < text.size() && isContinuationByte(text[index + length])) ++length;
-    }
-    return length;
+    return utf8::decode(text.substr(index)).length;
 }
 
 // Greedy matching that remembers only the last *: when the rest fails, that

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "little_endian.h"
+#include "utf8.h"
 #include "xi/pitch.h"
 
 namespace {
@@ -44,20 +45,9 @@ constexpr std::size_t NAME_ROOM = xi::SAMPLE_NAME_SIZE - 2;
 
 void copyText(std::uint8_t* to, std::string_view text) { std::copy(text.begin(), text.end(), to); }
 
-bool isUtf8Continuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80; }
-
-// The longest start of name that fits the room without splitting a UTF-8
-// character; a character is at most four bytes long.
-std::string_view fittingName(std::string_view name) {
-    if (name.size() <= NAME_ROOM) return name;
-    std::size_t length = NAME_ROOM;
-    for (int step = 0; step < 3 && length > 0 && isUtf8Continuation(name[length]); ++step) --length;
-    return name.substr(0, length);
-}
-
 void storeSampleName(std::uint8_t* field, std::string_view name) {
     std::fill(field, field + xi::SAMPLE_NAME_SIZE - 1, ' ');
-    copyText(field + 1, fittingName(name));
+    copyText(field + 1, utf8::cutToFit(name, NAME_ROOM));  // never half a character
     field[xi::SAMPLE_NAME_SIZE - 1] = 0;
 }
 
