@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/number_format.h"
+#include "utf8.h"
 
 namespace console {
 namespace {
@@ -20,7 +21,7 @@ void writeAtColumn(int column, std::string_view text) {
 }
 
 // Byte offsets of the name's characters, as the console counts them: a
-// character per cell, an invalid byte as one.
+// character per cell.
 struct CharacterOffsets {
     std::size_t offsets[SHOWN_NAME_CELLS + 1] = {};  // where characters 0 to 12 start
     std::size_t count = 0;                           // characters in the name
@@ -39,7 +40,7 @@ CharacterOffsets characterOffsets(std::string_view name) {
             result.lastDot = result.count;
             result.lastDotOffset = offset;
         }
-        offset += decodeCharacter(name.substr(offset)).length;
+        offset += utf8::decode(name.substr(offset)).length;
         ++result.count;
     }
     return result;
@@ -109,7 +110,7 @@ void reportOutcome(bool crossingFound, bool idiotMode, bool loopDetected, std::u
     } else if (loopDetected) {
         writeLine(WHITE, "loop \"detected\"  ;-)");
     } else {
-        // In the light grey that reportInfo left.
+        setTextColour(LIGHT_GREY);
         writeText("cutted samples: ");
         writeLine(WHITE, formatInteger(cutSamples, 5).view());
     }
@@ -125,11 +126,19 @@ void reportMaxAmp(std::uint16_t maxAmplitude, std::uint16_t fullScale) {
     writeLineEnd();
 }
 
-// In the light red that the WAV reader set.
 void reportError(std::string_view message) {
+    setTextColour(LIGHT_RED);
     writeAtColumn(24, message);
     writeText("!");
     writeLineEnd();
 }
+
+// From the cursor, where the information fields left it.
+void reportInvalidRate() { writeLine(LIGHT_RED, "invalid sample rate!"); }
+
+// These come after the file's line is complete, so they take a row of their
+// own, with the message from column 24 like a rejected file's.
+void reportCantWriteXi() { reportError("can't write XI file"); }
+void reportCantReadWav() { reportError("can't read WAV file"); }
 
 }  // namespace console

@@ -18,6 +18,12 @@ void reportOutcome(bool crossingFound, bool idiotMode, bool loopDetected, std::u
 void reportMaxAmp(std::uint16_t maxAmplitude, std::uint16_t fullScale);
 // A rejected file's message from column 24 of the current row, "!", line end.
 void reportError(std::string_view message);
+// "invalid sample rate!" behind the information fields, and the line end.
+void reportInvalidRate();
+// A row below the file's line: its XI file could not be created, written or
+// put in place; or its sample data could not be read.
+void reportCantWriteXi();
+void reportCantReadWav();
 
 // A name of at most 12 characters as it is; a longer one as 12 characters
 // that keep its extension visible, such as MY_LONG~.WAV. Returned in buffer.

@@ -4,6 +4,7 @@
 #include "analysis/trim.h"
 #include "console/console.h"
 #include "console/reports.h"
+#include "console/run_messages.h"
 #include "driver/command_line.h"
 #include "wav/wav_reader.h"
 #include "xi/sample_writer.h"
@@ -11,23 +12,16 @@
 
 namespace {
 
-// A problem that ends a file after its line is complete gets a row of its own,
-// its message from column 24 like a rejected file's.
-void reportOnNextRow(std::string_view message) {
-    console::setTextColour(console::LIGHT_RED);
-    console::reportError(message);
-}
-
 // A file that is not converted leaves no XI file of its output name behind:
 // an earlier one would no longer match its source.
-void refuseConversion(const ConversionJob& job, platform::InputFile& input, platform::OutputFile& output) {
+void removeStaleXiFile(const ConversionJob& job, platform::InputFile& input, platform::OutputFile& output) {
     platform::removeStaleOutput(output, job.outputName.view(), input.identity);
 }
 
 void writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
                  platform::OutputFile& output) {
     if (!platform::createOutput(output, job.outputName.view())) {
-        reportOnNextRow("can't write XI file");
+        console::reportCantWriteXi();
         return;
     }
     finishXiHeader(job, output);
@@ -35,10 +29,10 @@ void writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFi
     // A short read would leave the header announcing bytes that do not follow.
     if (input.readFailed) {
         platform::discardOutput(output);
-        reportOnNextRow("can't read WAV file");
+        console::reportCantReadWav();
         return;
     }
-    if (!platform::commitOutput(output, input.identity)) reportOnNextRow("can't write XI file");
+    if (!platform::commitOutput(output, input.identity)) console::reportCantWriteXi();
 }
 
 }  // namespace
@@ -68,15 +62,13 @@ void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::I
     console::reportInfo(job.wav.bitsPerSample, job.wav.sampleRate, fileLength);
     // A rate below 1 has no pitch: the file is not converted.
     if (job.wav.sampleRate < 1) {
-        console::setTextColour(console::LIGHT_RED);
-        console::writeText("invalid sample rate!");
-        console::writeLineEnd();
-        refuseConversion(job, input, output);
+        console::reportInvalidRate();
+        removeStaleXiFile(job, input, output);
         return;
     }
     buildXiHeader(job);
     if (!findSampleStart(job, settings, input)) {
-        refuseConversion(job, input, output);
+        removeStaleXiFile(job, input, output);
         return;
     }
     writeXiFile(job, settings, input, output);
@@ -88,10 +80,6 @@ void processFile(ConversionJob& job, const Settings& settings, std::string_view 
     platform::OutputFile output;
     convertOpenedFile(job, settings, input, output);
     platform::closeInput(input);
-}
-
-void reportNoSuchFile(std::string_view pattern) {
-    writeTwoLineError("No such file found: '" + std::string(pattern) + "'");
 }
 
 namespace {
@@ -123,11 +111,10 @@ int runBatch(const std::vector<std::string>& arguments) {
     }
     platform::DirectorySearch search;
     if (!platform::findFirst(search, settings.searchPath)) {
-        reportNoSuchFile(settings.pattern);
+        console::reportNoSuchFile(settings.pattern);
     } else {
         walkMatches(search, settings);
-        console::setTextColour(console::LIGHT_GREY);
-        console::writeLineEnd();
+        console::reportRunEnd();
     }
     platform::closeSearch(search);
     console::finishConsole();

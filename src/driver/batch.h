@@ -24,6 +24,3 @@ void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::I
 // The output name: the name up to its last dot (when that dot is not its
 // first character), then ".XI".
 void outputNameFor(ConversionJob& job);
-
-// "No such file found" and the hint to the help screen.
-void reportNoSuchFile(std::string_view pattern);

@@ -2,57 +2,9 @@
 
 #include <cstdint>
 
-#include "console/console.h"
+#include "console/run_messages.h"
 
 namespace {
-
-struct HelpPiece {
-    int colour;
-    std::string_view text;
-    bool endsLine;
-};
-
-using console::CYAN;
-using console::DARK_GREY;
-using console::LIGHT_GREY;
-using console::WHITE;
-
-// The help screen piece by piece; a line of several pieces ends with its last.
-// The last line is left unended: the run ends right behind it.
-constexpr HelpPiece HELP_SCREEN[] = {
-    {WHITE, "    KRIVELAN v1.1♫                       8/16 bit mono WAV to XI converter", true},
-    {WHITE, "    ──────────────────────────────────────────────────────────────────────", true},
-    {LIGHT_GREY, "", true},
-    {LIGHT_GREY, "    You will find the original recording speed at \"Q\"-key, no matter what", true},
-    {LIGHT_GREY, "    sampling frequency - ", false},
-    {CYAN, "\"Frequency to FT2 RelNote/FineTune\"", false},
-    {LIGHT_GREY, " conversion!", true},
-    {LIGHT_GREY, "    NEW: loop \"detection\" (COOL EDIT script \"crossfade full\") COOL RUULEZ!", true},
-    {LIGHT_GREY, "", true},
-    {LIGHT_GREY, "    usage       :  KRIVELAN wav-filename [percent]", true},
-    {LIGHT_GREY, "    ~~~~~~~~~~~~~", true},
-    {LIGHT_GREY, "", true},
-    {LIGHT_GREY, "    description :  wav-filename     ─→  must be there, wildcards allowed", true},
-    {LIGHT_GREY, "    ~~~~~~~~~~~~~", true},
-    {LIGHT_GREY, "                   percent          ─→  integer value between 0 and 100,", true},
-    {DARK_GREY, "                     ( 5 = default)     ", false},
-    {LIGHT_GREY, "conversion starts with the first", true},
-    {DARK_GREY, "                     (-1 = IDIOT mode   ", false},
-    {LIGHT_GREY, "sample which fits that minimum -", true},
-    {DARK_GREY, "                       means 1:1 copy)  ", false},
-    {LIGHT_GREY, "exactly: from previous zero cross", true},
-    {LIGHT_GREY, "", true},
-    {LIGHT_GREY, "    example     :  KRIVELAN *.* 20  ─→  converts all WAV's of current", true},
-    {LIGHT_GREY, "    ~~~~~~~~~~~~~                       directory triggered with 20 %", false},
-};
-
-void showHelpScreen() {
-    for (const HelpPiece& piece : HELP_SCREEN) {
-        console::setTextColour(piece.colour);
-        console::writeText(piece.text);
-        if (piece.endsLine) console::writeLineEnd();
-    }
-}
 
 int digitValue(char c, int base) {
     int value = -1;
@@ -64,18 +16,9 @@ int digitValue(char c, int base) {
 
 }  // namespace
 
-void writeTwoLineError(std::string_view first) {
-    console::setTextColour(console::LIGHT_RED);
-    console::writeText(first);
-    console::writeLineEnd();
-    console::setTextColour(LIGHT_GREY);
-    console::writeText("Call KRIVELAN /? for commandline description!");
-    console::writeLineEnd();
-}
-
 bool showHelpIfRequested(const std::vector<std::string>& arguments) {
     const bool wanted = arguments.empty() || arguments.size() > 2 || arguments[0] == "/?";
-    if (wanted) showHelpScreen();
+    if (wanted) console::reportHelpScreen();
     return wanted;
 }
 
@@ -123,7 +66,7 @@ bool readParameters(const std::vector<std::string>& arguments, Settings& setting
     }
     const std::optional<int> percent = parsePercent(arguments[1]);
     if (!percent) {
-        writeTwoLineError("Only integer % values 0...100 accepted or -1 for 'idiot' mode!");
+        console::reportParameterError();
         return false;
     }
     settings.percent = static_cast<std::uint8_t>(*percent);

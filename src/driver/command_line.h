@@ -24,9 +24,5 @@ bool readParameters(const std::vector<std::string>& arguments, Settings& setting
 // or its value lies outside 0 to 100.
 std::optional<int> parsePercent(std::string_view text);
 
-// The two lines that end a run early: first in light red, then the hint to
-// the help screen in light grey.
-void writeTwoLineError(std::string_view first);
-
 // Letters a to z become capitals; every other byte stays as it is.
 void upcaseName(std::span<char> text);

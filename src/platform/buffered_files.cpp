@@ -4,10 +4,15 @@
 #include <array>
 #include <cstring>
 
+#include "platform/fault_injection.h"
 #include "platform/system_files.h"
 
 namespace platform {
 namespace {
+
+// Where tests make reads or writes fail; never, in a normal run.
+std::uint64_t readFaultFrom = faults::NEVER;
+std::uint64_t writeFaultFrom = faults::NEVER;
 
 // Reads that go on where the last one ended are served from a read-ahead
 // buffer filled in large pieces: a read call costs more than the copy. Reads
@@ -33,8 +38,8 @@ void takeReadAhead(const InputFile& file) {
 
 // The bytes of a read at position that fault injection lets through.
 std::size_t allowedCount(const InputFile& file, std::size_t count) {
-    if (file.position >= file.failFrom) return 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(count, file.failFrom - file.position));
+    if (file.position >= readFaultFrom) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, readFaultFrom - file.position));
 }
 
 std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
@@ -55,7 +60,7 @@ std::size_t readDisk(const InputFile& file, std::uint8_t* buffer, std::size_t co
     while (sequential && done < count && count - done < READ_AHEAD_SIZE) {
         const std::uint64_t next = offset + done;
         const std::size_t refill = static_cast<std::size_t>(std::min<std::uint64_t>(
-            READ_AHEAD_SIZE, next < file.failFrom ? file.failFrom - next : 0));
+            READ_AHEAD_SIZE, next < readFaultFrom ? readFaultFrom - next : 0));
         readAhead.start = next;
         readAhead.length = files::readAt(file, readAhead.bytes.data(), refill, next);
         const std::size_t copied = copyReadAhead(next, buffer + done, count - done);
@@ -94,13 +99,14 @@ bool writeBuffered(OutputFile& file, const std::uint8_t* bytes, std::size_t coun
 
 }  // namespace
 
+void faults::failReadsFrom(std::uint64_t offset) { readFaultFrom = offset; }
+void faults::failWritesFrom(std::uint64_t offset) { writeFaultFrom = offset; }
+
 namespace files {
 
 void resetInput(InputFile& file) {
     if (readAhead.owner == &file) readAhead.owner = nullptr;
-    const std::uint64_t failFrom = file.failFrom;  // set by tests before opening
     file = InputFile{};
-    file.failFrom = failFrom;
 }
 
 bool flushPending(OutputFile& file) {
@@ -145,7 +151,7 @@ OutputFile memoryOutput(std::vector<std::uint8_t>& sink) {
 
 void writeOutput(OutputFile& file, const void* bytes, std::size_t count) {
     if (!file.open || file.failed) return;
-    if (count > file.failFrom || file.written > file.failFrom - count) {
+    if (count > writeFaultFrom || file.written > writeFaultFrom - count) {
         file.failed = true;
         return;
     }

@@ -1,5 +1,6 @@
 // The only code that talks to the operating system: files, directory search,
-// the terminal and interrupt handling. Everything else calls these.
+// the terminal and interrupt handling. Everything else calls these. (Test
+// hooks live apart, in platform/fault_injection.h.)
 //
 // Files report no exceptions. An input that cannot be read reads as empty;
 // a read delivers what it can and says how much. Writes to an output are all
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/renderer.h"
 #include "krivelan.h"
 
 namespace platform {
@@ -34,15 +36,13 @@ struct InputFile {
     std::uint64_t length = 0;
     std::uint64_t position = 0;
     FileIdentity identity;
-    // Fault injection for tests: reads of bytes at or beyond this offset fail.
-    std::uint64_t failFrom = UINT64_MAX;
     bool readFailed = false;  // some read delivered less than the file holds
 };
 
 // Opens directory/name for reading ("" is the current directory). Only
 // regular files open (links are followed); anything else, or a failure,
 // leaves the input closed and empty. A FIFO or device is never opened, so
-// this never blocks. failFrom survives opening and closing.
+// this never blocks.
 bool openInput(InputFile& file, std::string_view directory, std::string_view name);
 InputFile memoryInput(std::span<const std::uint8_t> bytes);
 void closeInput(InputFile& file);
@@ -64,8 +64,6 @@ struct OutputFile {
     std::size_t pending = 0;  // bytes still in the write-behind buffer
     bool open = false;
     bool failed = false;
-    // Fault injection for tests: writes that would pass this many bytes fail.
-    std::uint64_t failFrom = UINT64_MAX;
 };
 
 // Creates a fresh temporary file in the current directory for finalName
@@ -110,10 +108,19 @@ bool wildcardMatches(std::string_view wildcard, std::string_view name);
 // The command-line arguments behind the program name, as UTF-8 texts.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// Terminal.
-bool stdoutIsTerminal();
-// Columns and rows of the terminal on stdout; 80 x 25 when unknown.
-void terminalSize(int& columns, int& rows);
+// Stdout, where the console is shown.
+struct StdoutScreen {
+    // The system's own rendering, where stdout is a console that needs one
+    // (one that takes no escape sequences); nullptr everywhere else.
+    const console::Renderer* systemRenderer = nullptr;
+    bool terminal = false;  // a terminal that takes escape sequences
+    int columns = 80;       // the screen's size; 80 x 25 when unknown
+    int rows = 25;
+};
+// Readies stdout for the console (a Windows console gets the mode and code
+// page the rendering needs, restored when the process ends) and tells how it
+// is to be shown.
+StdoutScreen prepareStdout();
 // Writes all bytes to stdout (retrying short writes; errors are ignored; a
 // closed pipe does not end the run once installInterruptCleanup has run).
 void writeStdout(std::string_view bytes);

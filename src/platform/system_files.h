@@ -32,7 +32,7 @@ void removeTemporary(OutputFile& file);
 // directory, unless it is a directory or the input itself.
 void removeStaleFile(std::string_view name, const FileIdentity& input);
 
-// Clears an input for its next use; the fault injection stays.
+// Clears an input for its next use.
 void resetInput(InputFile& file);
 // Writes out what the write-behind buffer holds; false when that fails.
 bool flushPending(OutputFile& file);

@@ -6,6 +6,8 @@
 #include "analysis/sample_input.h"
 #include "analysis/trim.h"
 #include "console/console.h"
+#include "console/inspection.h"
+#include "console/renderers.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ Settings settingsWithLevel(int bitsPerSample, int level) {
 
 // A fresh grid with the cursor where the information fields leave it.
 void startReportLine() {
-    console::initConsole(console::Rendering::GridOnly, 80, 25);
+    console::initConsole(console::silentRenderer(), 80, 25);
     console::clearScreen();
     console::moveTo(OUTCOME_COLUMN, LINE_ROW);
     console::setTextColour(console::LIGHT_GREY);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/inspection.h"
+#include "console/renderers.h"
 #include "console/reports.h"
 
 using console::Cell;
@@ -19,12 +21,12 @@ namespace {
 // Ends the capture even when an assertion leaves the test early.
 struct CapturedOutput {
     std::string bytes;
-    CapturedOutput() { console::captureOutput(&bytes); }
-    ~CapturedOutput() { console::captureOutput(nullptr); }
+    CapturedOutput() { console::captureRenderedBytes(&bytes); }
+    ~CapturedOutput() { console::captureRenderedBytes(nullptr); }
 };
 
 void startGrid(int columns, int rows) {
-    console::initConsole(console::Rendering::GridOnly, columns, rows);
+    console::initConsole(console::silentRenderer(), columns, rows);
     console::clearScreen();
 }
 
@@ -304,7 +306,7 @@ TEST(ConsoleGrid, EveryCharacterFillsOneCellAndControlsShowAsGlyphs) {
 
 TEST(ConsolePlain, RowsArePrintedAsTheyEndWithoutEscapes) {
     CapturedOutput output;
-    console::initConsole(console::Rendering::Plain, 80, 25);
+    console::initConsole(console::plainRenderer(), 80, 25);
     console::clearScreen();
     EXPECT_EQ(output.bytes, "");
     console::writeLineEnd();
@@ -335,7 +337,7 @@ TEST(ConsolePlain, RowsArePrintedAsTheyEndWithoutEscapes) {
 
 TEST(ConsolePlain, ABlankRowAtTheEndPrintsNothing) {
     CapturedOutput output;
-    console::initConsole(console::Rendering::Plain, 80, 1);
+    console::initConsole(console::plainRenderer(), 80, 1);
     console::writeText("last line");
     console::writeLineEnd();
     console::writeText("   ");
@@ -348,7 +350,7 @@ TEST(ConsolePlain, ABlankRowAtTheEndPrintsNothing) {
 // cursor where the grid has it.
 TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
     CapturedOutput output;
-    console::initConsole(console::Rendering::Terminal, 80, 6);
+    console::initConsole(console::terminalRenderer(), 80, 6);
     writeBusyScreen();
     console::finishConsole();
 
@@ -377,7 +379,7 @@ TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
 
 TEST(ConsoleTerminal, ClearsInTheDefaultColourAndShowsANameBeforeItsFileEnds) {
     CapturedOutput output;
-    console::initConsole(console::Rendering::Terminal, 80, 25);
+    console::initConsole(console::terminalRenderer(), 80, 25);
     console::clearScreen();
     EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H");
     console::reportName("PIANO.WAV");

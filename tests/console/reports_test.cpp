@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/inspection.h"
+#include "console/renderers.h"
 #include "console/reports.h"
 
 using console::DEFAULT_COLOUR;
@@ -28,7 +30,7 @@ using Pieces = std::vector<Piece>;
 
 // The start of a run: a cleared screen and two empty lines.
 void startRun() {
-    console::initConsole(console::Rendering::GridOnly, 80, 25);
+    console::initConsole(console::silentRenderer(), 80, 25);
     console::clearScreen();
     console::writeLineEnd();
     console::writeLineEnd();

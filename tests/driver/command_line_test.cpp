@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/inspection.h"
+#include "console/renderers.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
 
@@ -36,7 +38,7 @@ const SecondArgument SECOND_ARGUMENTS[] = {
 };
 
 void startGrid() {
-    console::initConsole(console::Rendering::GridOnly, 80, 50);
+    console::initConsole(console::silentRenderer(), 80, 50);
     console::clearScreen();
     console::writeLineEnd();
     console::writeLineEnd();

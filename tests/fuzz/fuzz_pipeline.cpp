@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/inspection.h"
+#include "console/renderers.h"
 #include "driver/batch.h"
 #include "little_endian.h"
 #include "platform/platform.h"
@@ -13,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool started = false;
     if (!started) {
-        console::initConsole(console::Rendering::GridOnly, 80, 25);
+        console::initConsole(console::silentRenderer(), 80, 25);
         started = true;
     }
     if (size == 0) return 0;

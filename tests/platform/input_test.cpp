@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform_fixtures.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
             SCOPED_TRACE(std::string(source) + ": " + script.what);
             platform::InputFile input = openIt();
             ASSERT_EQ(platform::inputLength(input), 100u);
-            input.failFrom = script.failFrom;
+            const ReadsFailFrom faults(script.failFrom);
             for (const ReadStep& step : script.steps) {
                 std::vector<std::uint8_t> buffer(step.count + 1, 0xEE);
                 platform::seekInput(input, step.seekTo);

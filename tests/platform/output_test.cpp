@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform_fixtures.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
             ASSERT_TRUE(platform::openInput(input, "", refusal.input));
         }
         platform::OutputFile output;
-        output.failFrom = refusal.failFrom;
+        const WritesFailFrom faults(refusal.failFrom);
         writeNew(output, refusal.finalName);
         EXPECT_EQ(output.failed, refusal.failFrom != UINT64_MAX);
         EXPECT_FALSE(platform::commitOutput(output, input.identity));
@@ -118,7 +119,7 @@ TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
 
 TEST_F(OutputTest, FailedOutputTakesNoMoreWrites) {
     platform::OutputFile output;
-    output.failFrom = 4;
+    const WritesFailFrom faults(4);
     ASSERT_TRUE(platform::createOutput(output, "PIANO.XI"));
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
     platform::writeOutput(output, bytes, 3);
@@ -196,8 +197,10 @@ TEST_F(OutputTest, MemorySinkNeverTouchesTheDisk) {
     EXPECT_TRUE(platform::commitOutput(output, noInput));
     EXPECT_EQ(sink, NEW_CONTENT);
 
-    output.failFrom = 4;
-    writeNew(output);
+    {
+        const WritesFailFrom faults(4);
+        writeNew(output);
+    }
     EXPECT_TRUE(output.failed);
     EXPECT_EQ(sink, Bytes(NEW_CONTENT.begin(), NEW_CONTENT.begin() + 2));
     EXPECT_FALSE(platform::commitOutput(output, noInput));

@@ -40,11 +40,9 @@ TEST(TerminalTest, PipeIsNoTerminalAndHasTheDefaultSize) {
     std::string output;
     const int status = runWithStdoutPipe(
         [] {
-            int columns = 0;
-            int rows = 0;
-            platform::terminalSize(columns, rows);
-            const std::string line = std::to_string(platform::stdoutIsTerminal()) + " " + std::to_string(columns) +
-                                     "x" + std::to_string(rows);
+            const platform::StdoutScreen screen = platform::prepareStdout();
+            const std::string line = std::to_string(screen.terminal) + " " + std::to_string(screen.columns) + "x" +
+                                     std::to_string(screen.rows) + (screen.systemRenderer ? " own" : "");
             platform::writeStdout(line);
             return 0;
         },

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/inspection.h"
+#include "console/renderers.h"
+#include "support/faults.h"
 #include "support/wav_builder.h"
 #include "wav/wav_reader.h"
 
@@ -30,7 +33,7 @@ struct Reading {
 };
 
 Reading readFrom(platform::InputFile& input) {
-    console::initConsole(console::Rendering::GridOnly, 80, 25);
+    console::initConsole(console::silentRenderer(), 80, 25);
     const int row = console::currentRow();
     ConversionJob job;
     job.foundName.assign("SAMPLE.WAV");
@@ -250,7 +253,7 @@ TEST(WavReader, BytesAFailedReadLeavesOutCountAsZero) {
     const Bytes bytes = buildWav(mono16());
     blockBuffer().fill(0xFF);  // what an earlier file might have left there
     platform::InputFile input = platform::memoryInput(bytes);
-    input.failFrom = 40;  // the data chunk's id arrives, its size does not
+    const ReadsFailFrom faults(40);  // the data chunk's id arrives, its size does not
     const Reading reading = readFrom(input);
     ASSERT_EQ(reading.check, WavCheck::Accepted);
     EXPECT_EQ(reading.wav.dataStart, 44u);

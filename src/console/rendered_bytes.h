@@ -1,0 +1,13 @@
+// The bytes of the renderings that write to stdout, collected and handed
+// out in pieces: at every flush, and whenever the collection is full.
+#pragma once
+
+#include <string_view>
+
+namespace console {
+
+// Pieces are short (a character or an escape sequence).
+void emitBytes(std::string_view piece);
+void flushBytes();
+
+}  // namespace console

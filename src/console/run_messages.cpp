@@ -1,0 +1,80 @@
+#include "console/run_messages.h"
+
+#include "console/console.h"
+
+namespace console {
+namespace {
+
+struct HelpPiece {
+    int colour;
+    std::string_view text;
+    bool endsLine;
+};
+
+// The help screen piece by piece; a line of several pieces ends with its last.
+constexpr HelpPiece HELP_SCREEN[] = {
+    {WHITE, "    KRIVELAN v1.1♫                       8/16 bit mono WAV to XI converter", true},
+    {WHITE, "    ──────────────────────────────────────────────────────────────────────", true},
+    {LIGHT_GREY, "", true},
+    {LIGHT_GREY, "    You will find the original recording speed at \"Q\"-key, no matter what", true},
+    {LIGHT_GREY, "    sampling frequency - ", false},
+    {CYAN, "\"Frequency to FT2 RelNote/FineTune\"", false},
+    {LIGHT_GREY, " conversion!", true},
+    {LIGHT_GREY, "    NEW: loop \"detection\" (COOL EDIT script \"crossfade full\") COOL RUULEZ!", true},
+    {LIGHT_GREY, "", true},
+    {LIGHT_GREY, "    usage       :  KRIVELAN wav-filename [percent]", true},
+    {LIGHT_GREY, "    ~~~~~~~~~~~~~", true},
+    {LIGHT_GREY, "", true},
+    {LIGHT_GREY, "    description :  wav-filename     ─→  must be there, wildcards allowed", true},
+    {LIGHT_GREY, "    ~~~~~~~~~~~~~", true},
+    {LIGHT_GREY, "                   percent          ─→  integer value between 0 and 100,", true},
+    {DARK_GREY, "                     ( 5 = default)     ", false},
+    {LIGHT_GREY, "conversion starts with the first", true},
+    {DARK_GREY, "                     (-1 = IDIOT mode   ", false},
+    {LIGHT_GREY, "sample which fits that minimum -", true},
+    {DARK_GREY, "                       means 1:1 copy)  ", false},
+    {LIGHT_GREY, "exactly: from previous zero cross", true},
+    {LIGHT_GREY, "", true},
+    {LIGHT_GREY, "    example     :  KRIVELAN *.* 20  ─→  converts all WAV's of current", true},
+    {LIGHT_GREY, "    ~~~~~~~~~~~~~                       directory triggered with 20 %", false},
+};
+
+// Below a run's message in light red: the hint to the help screen.
+void reportHelpHint() {
+    setTextColour(LIGHT_GREY);
+    writeText("Call KRIVELAN /? for commandline description!");
+    writeLineEnd();
+}
+
+}  // namespace
+
+void reportHelpScreen() {
+    for (const HelpPiece& piece : HELP_SCREEN) {
+        setTextColour(piece.colour);
+        writeText(piece.text);
+        if (piece.endsLine) writeLineEnd();
+    }
+}
+
+void reportParameterError() {
+    setTextColour(LIGHT_RED);
+    writeText("Only integer % values 0...100 accepted or -1 for 'idiot' mode!");
+    writeLineEnd();
+    reportHelpHint();
+}
+
+void reportNoSuchFile(std::string_view pattern) {
+    setTextColour(LIGHT_RED);
+    writeText("No such file found: '");
+    writeText(pattern);
+    writeText("'");
+    writeLineEnd();
+    reportHelpHint();
+}
+
+void reportRunEnd() {
+    setTextColour(LIGHT_GREY);
+    writeLineEnd();
+}
+
+}  // namespace console

@@ -1,0 +1,12 @@
+// POSIX command line: the shell has split the arguments already.
+#include "platform/platform.h"
+
+namespace platform {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+// POSIX files: inputs opened read-only, outputs written to a temporary file
+// in the current directory and renamed over their final name when complete.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/posix_layer.h"
+#include "platform/system_files.h"
+
+namespace platform {
+
+using posix::SystemPath;
+
+namespace {
+
+bool sameFile(const struct stat& status, const FileIdentity& identity) {
+    return identity.known && static_cast<std::uint64_t>(status.st_dev) == identity.device &&
+           static_cast<std::uint64_t>(status.st_ino) == identity.index;
+}
+
+// Whether name in the current directory is the input itself (a hard link, or
+// the same file reached through a case-insensitive file system).
+bool namesInput(const char* name, const FileIdentity& input) {
+    struct stat status;
+    return lstat(name, &status) == 0 && sameFile(status, input);
+}
+
+void unlinkTemporary(OutputFile& file) {
+    SystemPath path;
+    if (posix::makeLocalName(path, file.temporaryName.view())) unlink(path.text);
+    posix::forgetTemporary();
+}
+
+// Closes the descriptor; a failing close may mean lost data.
+void closeOutputHandle(OutputFile& file) {
+    if (file.handle >= 0 && close(static_cast<int>(file.handle)) != 0) file.failed = true;
+    file.handle = -1;
+    file.open = false;
+}
+
+bool openTemporaryFile(OutputFile& file) {
+    static unsigned counter = 0;
+    posix::InterruptsHeld held;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".krivelan-%ld-%u.tmp", static_cast<long>(getpid()), counter++);
+        const int handle = open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+        if (handle < 0 && errno == EEXIST) continue;
+        if (handle < 0) return false;
+        file.handle = handle;
+        file.temporaryName.assign(name);
+        posix::rememberTemporary(name);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool posix::makePath(SystemPath& path, std::string_view directory, std::string_view name) {
+    const bool needsSlash = !directory.empty() && directory.back() != '/';
+    const std::size_t length = directory.size() + (needsSlash ? 1 : 0) + name.size();
+    if (length >= sizeof path.text) return false;
+    if (directory.find('\0') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
+    char* end = std::copy(directory.begin(), directory.end(), path.text);
+    if (needsSlash) *end++ = '/';
+    end = std::copy(name.begin(), name.end(), end);
+    *end = '\0';
+    return true;
+}
+
+bool posix::makeLocalName(SystemPath& path, std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && makePath(path, {}, name);
+}
+
+bool posix::writeAllTo(int handle, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = write(handle, bytes, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::size_t files::readAt(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) break;
+        const ssize_t got = pread(static_cast<int>(file.handle), buffer + done, count - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool files::writeAll(const OutputFile& file, const std::uint8_t* bytes, std::size_t count) {
+    return posix::writeAllTo(static_cast<int>(file.handle), bytes, count);
+}
+
+// ---- inputs
+
+bool openInput(InputFile& file, std::string_view directory, std::string_view name) {
+    files::resetInput(file);
+    SystemPath path;
+    struct stat status;
+    // Checked before opening, so that a FIFO or device is never opened; the
+    // non-blocking open and the second check cover a swap in between.
+    if (!posix::makePath(path, directory, name) || stat(path.text, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const int handle = open(path.text, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (handle < 0) return false;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(handle);
+        return false;
+    }
+    file.handle = handle;
+    file.length = static_cast<std::uint64_t>(status.st_size);
+    file.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+    return true;
+}
+
+void closeInput(InputFile& file) {
+    if (file.handle >= 0) close(static_cast<int>(file.handle));
+    files::resetInput(file);
+}
+
+// ---- outputs
+
+bool files::openTemporary(OutputFile& file) {
+    SystemPath path;
+    return posix::makeLocalName(path, file.finalName.view()) && openTemporaryFile(file);
+}
+
+bool files::placeTemporary(OutputFile& file, const FileIdentity& input) {
+    closeOutputHandle(file);
+    SystemPath temporary;
+    SystemPath final;
+    const bool placed = !file.failed && posix::makeLocalName(temporary, file.temporaryName.view()) &&
+                        posix::makeLocalName(final, file.finalName.view()) && !namesInput(final.text, input) &&
+                        rename(temporary.text, final.text) == 0;
+    // After a rename the handler's unlink of the old name finds nothing.
+    if (placed) {
+        posix::forgetTemporary();
+    } else {
+        unlinkTemporary(file);
+    }
+    return placed;
+}
+
+void files::removeTemporary(OutputFile& file) {
+    closeOutputHandle(file);
+    unlinkTemporary(file);
+}
+
+void files::removeStaleFile(std::string_view name, const FileIdentity& input) {
+    SystemPath path;
+    struct stat status;
+    if (!posix::makeLocalName(path, name) || lstat(path.text, &status) != 0) return;
+    if (S_ISDIR(status.st_mode) || sameFile(status, input)) return;
+    unlink(path.text);
+}
+
+}  // namespace platform
