@@ -1,7 +1,5 @@
 # Installs the manual page beside the binary and describes the Debian package
 # that `cpack -G DEB` builds from the install tree.
-include(GNUInstallDirs)
-
 # Debian keeps manual pages gzip-compressed; -n leaves out the time stamp so
 # that the package is the same on every build.
 set(KRIVELAN_MAN_PAGE ${CMAKE_BINARY_DIR}/krivelan.1.gz)

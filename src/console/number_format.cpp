@@ -20,7 +20,7 @@ constexpr std::uint64_t LOW_HALF_MASK = (std::uint64_t{1} << 20) - 1;
 // value x 2^exponent rounded to a 40-bit significand.
 Real40 rounded(bool negative, std::uint64_t value, int exponent) {
     if (value == 0) return {};
-    const int length = std::bit_width(value);
+    const int length = static_cast<int>(std::bit_width(value));
     if (length <= SIGNIFICAND_BITS) {
         const int shift = SIGNIFICAND_BITS - length;
         return {negative, value << shift, exponent - shift};

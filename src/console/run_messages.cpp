@@ -1,6 +1,9 @@
 #include "console/run_messages.h"
 
+#include <cstddef>
+
 #include "console/console.h"
+#include "utf8.h"
 
 namespace console {
 namespace {
@@ -11,9 +14,15 @@ struct HelpPiece {
     bool endsLine;
 };
 
-// The help screen piece by piece; a line of several pieces ends with its last.
+// The title: the name, the version and the note sign, then the description
+// from column 42 on, all in white.
+constexpr std::string_view TITLE = "    KRIVELAN v" KRIVELAN_VERSION "♫";
+constexpr std::string_view DESCRIPTION = "8/16 bit mono WAV to XI converter";
+constexpr std::size_t DESCRIPTION_COLUMN = 42;
+
+// The rest of the help screen piece by piece; a line of several pieces ends
+// with its last.
 constexpr HelpPiece HELP_SCREEN[] = {
-    {WHITE, "    KRIVELAN v1.1♫                       8/16 bit mono WAV to XI converter", true},
     {WHITE, "    ──────────────────────────────────────────────────────────────────────", true},
     {LIGHT_GREY, "", true},
     {LIGHT_GREY, "    You will find the original recording speed at \"Q\"-key, no matter what", true},
@@ -48,7 +57,22 @@ void reportHelpHint() {
 
 }  // namespace
 
+namespace {
+
+void reportHelpTitle() {
+    constexpr std::string_view BLANKS = "                                        ";
+    const std::size_t titleCells = utf8::countCharacters(TITLE);
+    setTextColour(WHITE);
+    writeText(TITLE);
+    writeText(BLANKS.substr(0, titleCells < DESCRIPTION_COLUMN ? DESCRIPTION_COLUMN - 1 - titleCells : 0));
+    writeText(DESCRIPTION);
+    writeLineEnd();
+}
+
+}  // namespace
+
 void reportHelpScreen() {
+    reportHelpTitle();
     for (const HelpPiece& piece : HELP_SCREEN) {
         setTextColour(piece.colour);
         writeText(piece.text);

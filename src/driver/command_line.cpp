@@ -69,9 +69,14 @@ bool readParameters(const std::vector<std::string>& arguments, Settings& setting
         console::reportParameterError();
         return false;
     }
-    settings.percent = static_cast<std::uint8_t>(*percent);
-    settings.triggerLevel8 = static_cast<std::uint8_t>(*percent * 127 / 100);
-    settings.triggerLevel16 = static_cast<std::uint16_t>(*percent * 32767 / 100);
+    setTriggerLevels(settings, *percent);
     return true;
+}
+
+// p x 1.27 and p x 327.67 with the fraction dropped, in whole numbers.
+void setTriggerLevels(Settings& settings, int percent) {
+    settings.percent = static_cast<std::uint8_t>(percent);
+    settings.triggerLevel8 = static_cast<std::uint8_t>(percent * 127 / 100);
+    settings.triggerLevel16 = static_cast<std::uint16_t>(percent * 32767 / 100);
 }
 

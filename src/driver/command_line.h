@@ -24,5 +24,9 @@ bool readParameters(const std::vector<std::string>& arguments, Settings& setting
 // or its value lies outside 0 to 100.
 std::optional<int> parsePercent(std::string_view text);
 
+// The percentage (0 to 100) and the trigger levels of 8-bit and 16-bit data
+// that it gives.
+void setTriggerLevels(Settings& settings, int percent);
+
 // Letters a to z become capitals; every other byte stays as it is.
 void upcaseName(std::span<char> text);

@@ -230,7 +230,7 @@ TEST(ScanForTrigger, ReadsNothingBehindTheTriggersBlock) {
         SampleInput file(bitsPerSample, samplesOf(bitsPerSample, changeAndTrigger(bitsPerSample, 25000, 25005)));
         ASSERT_TRUE(scanForTrigger(file.job, settingsWithLevel(bitsPerSample, 10), file.input));
         EXPECT_EQ(file.job.triggerIndex, 25005u);
-        const std::uint64_t endOfSecondBlock = HEADER_BYTES + 2 * BLOCK_SAMPLES * (bitsPerSample / 8);
+        const std::uint64_t endOfSecondBlock = HEADER_BYTES + 2 * BLOCK_SAMPLES * static_cast<std::uint32_t>(bitsPerSample / 8);
         EXPECT_LE(file.input.position, endOfSecondBlock);
     }
 }

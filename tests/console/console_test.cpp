@@ -143,7 +143,7 @@ struct TinyTerminal {
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         char32_t codePoint = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
         for (std::size_t i = 1; i < length; ++i) {
-            const auto next = start + i < bytes.size() ? static_cast<unsigned char>(bytes[start + i]) : 0;
+            const unsigned next = start + i < bytes.size() ? static_cast<unsigned char>(bytes[start + i]) : 0u;
             if ((next & 0xC0u) != 0x80u) faults.push_back("bad UTF-8");
             codePoint = (codePoint << 6) | (next & 0x3Fu);
         }

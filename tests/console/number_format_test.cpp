@@ -113,7 +113,7 @@ TEST(NumberFormat, QuotientsOffExactHalvesAreExactlyRounded) {
                 << size << " bytes";
         }
     }
-    for (std::uint64_t fullScale : {127, 32767}) {
+    for (std::uint64_t fullScale : {std::uint64_t{127}, std::uint64_t{32767}}) {
         for (std::uint64_t amplitude = 0; amplitude < fullScale; ++amplitude) {
             ASSERT_EQ(percentText(static_cast<std::int64_t>(amplitude), static_cast<std::int64_t>(fullScale)),
                       exactlyRounded(amplitude * 100, fullScale, 1, 4))

@@ -9,6 +9,7 @@
 #include "console/renderers.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
+#include "utf8.h"
 
 namespace {
 
@@ -102,16 +103,9 @@ TEST(CommandLine, HelpScreenIsShownForTheseArgumentLists) {
 
 namespace {
 
-std::u32string decode(const std::string& utf8) {
+std::u32string decode(std::string_view text) {
     std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
+    for (; !text.empty(); text.remove_prefix(utf8::decode(text).length)) out.push_back(utf8::decode(text).codePoint);
     return out;
 }
 

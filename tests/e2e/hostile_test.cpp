@@ -88,7 +88,7 @@ void writeSparseFile(const fs::path& path, const Bytes& head, std::uint64_t leng
 }
 
 void setU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace

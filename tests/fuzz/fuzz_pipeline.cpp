@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/inspection.h"
 #include "console/renderers.h"
 #include "driver/batch.h"
+#include "driver/command_line.h"
 #include "little_endian.h"
 #include "platform/platform.h"
+#include "xi/xi_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool started = false;
@@ -21,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     Settings settings;
     settings.idiotMode = data[0] == 0xFF;
-    const int percent = data[0] % 101;
-    settings.percent = static_cast<std::uint8_t>(percent);
-    settings.triggerLevel8 = static_cast<std::uint8_t>(percent * 127 / 100);
-    settings.triggerLevel16 = static_cast<std::uint16_t>(percent * 32767 / 100);
+    setTriggerLevels(settings, data[0] % 101);
 
     static ConversionJob job;
     job = ConversionJob{};
@@ -37,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     convertOpenedFile(job, settings, input, output);
 
     // A written XI file announces exactly the data that follow its header.
-    if (sink.size() >= XI_HEADER_SIZE && loadU32(sink.data() + 298) != sink.size() - XI_HEADER_SIZE) __builtin_trap();
+    if (sink.size() >= XI_HEADER_SIZE && loadU32(sink.data() + xi::SAMPLE_LENGTH) != sink.size() - XI_HEADER_SIZE) {
+        __builtin_trap();
+    }
     return 0;
 }

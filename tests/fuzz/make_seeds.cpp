@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed corpus: small WAV files of the shapes the converter
 // meets, each behind the settings byte that the fuzz target reads first.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
     seeds.push_back(buildWav(stereo));
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         for (std::uint8_t settings : {std::uint8_t{5}, std::uint8_t{0xFF}}) {
-            Bytes seed = {settings};
-            seed.insert(seed.end(), seeds[i].begin(), seeds[i].end());
+            Bytes seed(1 + seeds[i].size(), settings);
+            std::copy(seeds[i].begin(), seeds[i].end(), seed.begin() + 1);
             writeFile(folder + "/seed-" + std::to_string(i) + "-" + std::to_string(settings), seed);
         }
     }

@@ -186,7 +186,7 @@ TEST_F(WindowsFileTest, TemporaryNameNeverReusesAnExistingEntry) {
     platform::writeOutput(output, "new", 3);
     EXPECT_TRUE(platform::commitOutput(output, {}));
     EXPECT_EQ(readFile("PIANO.XI"), (Bytes{'n', 'e', 'w'}));
-    for (int n = 1; n < 20; n += 2) EXPECT_EQ(readFile(planted[n]), (Bytes{'o', 'l', 'd'})) << planted[n];
+    for (std::size_t n = 1; n < 20; n += 2) EXPECT_EQ(readFile(planted[n]), (Bytes{'o', 'l', 'd'})) << planted[n];
 }
 
 TEST_F(WindowsFileTest, NamesThatWouldLeaveTheFolderAreRefused) {
@@ -243,7 +243,7 @@ bool hasTemporaryFile(const fs::path& folder) {
 }
 
 void storeU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // Ctrl+C reaches a console program through its console: the converter gets
@@ -296,7 +296,7 @@ ConsoleScreen readConsole(HANDLE console) {
     ConsoleScreen screen;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console, &info)) return screen;
-    const SHORT width = info.srWindow.Right - info.srWindow.Left + 1;
+    const auto width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
     for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
         std::wstring characters(static_cast<std::size_t>(width), L' ');
         std::vector<WORD> attributes(static_cast<std::size_t>(width));

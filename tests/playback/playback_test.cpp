@@ -115,8 +115,8 @@ const PitchCase PITCH_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rates, PitchOnC5, testing::ValuesIn(PITCH_CASES),
-                         [](const testing::TestParamInfo<PitchCase>& info) {
-                             return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.bits) +
+                         [](const testing::TestParamInfo<PitchCase>& testCase) {
+                             return std::to_string(testCase.param.rate) + "Hz_" + std::to_string(testCase.param.bits) +
                                     "bit";
                          });
 
@@ -168,9 +168,9 @@ TEST_P(LoopPlayback, PreparedLoopKeepsSoundingPlainSampleStops) {
 INSTANTIATE_TEST_SUITE_P(Samples, LoopPlayback,
                          testing::Values(LoopCase{8, true}, LoopCase{16, true}, LoopCase{8, false},
                                          LoopCase{16, false}),
-                         [](const testing::TestParamInfo<LoopCase>& info) {
-                             return std::to_string(info.param.bits) + "bit_" +
-                                    (info.param.prepared ? "prepared_loop" : "plain");
+                         [](const testing::TestParamInfo<LoopCase>& testCase) {
+                             return std::to_string(testCase.param.bits) + "bit_" +
+                                    (testCase.param.prepared ? "prepared_loop" : "plain");
                          });
 
 }  // namespace

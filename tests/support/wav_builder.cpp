@@ -58,7 +58,7 @@ Bytes buildWav(const WavLayout& layout) {
     appendChunk(bytes, "data", layout.data, layout.padOddChunks, layout.dataSizeField);
     for (const Chunk& chunk : layout.chunksAfter) appendChunk(bytes, chunk.id, chunk.body, layout.padOddChunks);
     const std::uint32_t riffSize = layout.riffSizeField.value_or(static_cast<std::uint32_t>(bytes.size() - 8));
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
     return bytes;
 }
 

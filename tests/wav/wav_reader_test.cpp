@@ -65,7 +65,7 @@ WavLayout pcm(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bit
 WavLayout mono16() { return pcm(1, 1, 16); }
 
 void setRiffSize(Bytes& bytes, std::uint32_t riffSize) {
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
 }
 
 void putU32(Bytes& bytes, std::size_t offset, std::uint32_t value) {

@@ -99,7 +99,7 @@ TEST(WriteSampleData, EndsWithOneBlockOfTheRemainder) {
         ASSERT_EQ(written.size(), static_cast<std::size_t>(c.dataSize));
         // A trailing odd byte of 16-bit data is copied as it stands.
         if (c.bitsPerSample == 16 && c.dataSize % 2 == 1) {
-            EXPECT_EQ(written.back(), data[c.dataSize - 1]);
+            EXPECT_EQ(written.back(), data[static_cast<std::size_t>(c.dataSize) - 1]);
         }
     }
 }

@@ -87,7 +87,8 @@ void expectHeader(const Bytes& file, const std::vector<Field>& sampleHeader) {
     std::vector<bool> covered(XI_HEADER_SIZE, false);
     for (const auto* fields : {&instrumentFields(), &sampleHeader}) {
         for (const Field& field : *fields) {
-            const Bytes actual(file.begin() + field.offset, file.begin() + field.offset + field.bytes.size());
+            const auto start = file.begin() + static_cast<std::ptrdiff_t>(field.offset);
+            const Bytes actual(start, start + static_cast<std::ptrdiff_t>(field.bytes.size()));
             EXPECT_EQ(actual, field.bytes) << field.name << " at " << field.offset;
             for (std::size_t i = 0; i < field.bytes.size(); ++i) covered[field.offset + i] = true;
         }
