@@ -86,19 +86,28 @@ void discardOutput(OutputFile& file);
 // Used when a conversion does not go ahead.
 void removeStaleOutput(OutputFile& file, std::string_view finalName, const FileIdentity& input);
 
-// The walk over the entries of one directory that match a wildcard.
+// The walk over the files of one directory that match a wildcard. Every
+// match is listed when the search starts, and handed out in the order of the
+// upper-cased names, byte by byte, ties broken by the names as spelled: the
+// same order on every system and in every run.
 struct DirectorySearch {
-    std::intptr_t handle = 0;
     std::string directory;  // as the user spelled it; empty for the current one
     std::string wildcard;
-    NameText name;          // the current match, as spelled on disk
+    std::string names;                  // the matches' names, each followed by a NUL byte
+    std::vector<std::uint32_t> starts;  // where each match begins in names, in hand-out order
+    std::size_t next = 0;               // the match findNext hands out
+    NameText name;                      // the current match, as spelled on disk
 };
 
 // Starts a search for searchPath: its last component is the wildcard, what
-// stands before it the directory. Returns whether a first match was found.
+// stands before it the directory. Only regular files match (links are
+// followed), by the wildcard rules below applied to their full names. A
+// listing that fails part way keeps what it listed. Returns whether there is
+// a first match.
 bool findFirst(DirectorySearch& search, std::string_view searchPath);
-// Moves to the next match; false when there is none (or the listing failed).
+// Moves to the next match; false when there is none.
 bool findNext(DirectorySearch& search);
+// Frees the listing.
 void closeSearch(DirectorySearch& search);
 
 // Wildcard matching as the search uses it: * any run, ? one character,

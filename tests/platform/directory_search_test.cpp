@@ -23,6 +23,8 @@ std::vector<std::string> allMatches(platform::DirectorySearch& search, std::stri
     return names;
 }
 
+using DirectorySearchOrder = InScratchFolder;
+
 class DirectorySearchTest : public InScratchFolder {
 protected:
     // Everything here matches *.WAV by name; only the regular files, reached
@@ -40,22 +42,12 @@ protected:
         writeFile("sub/KICK.WAV", {4, 5, 6});
     }
 
-    // The same entries as the listing gives them, in its order.
-    std::vector<std::string> expectedInListingOrder(const std::vector<std::string>& wanted) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(".")) {
-            const std::string name = entry.path().filename();
-            if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) names.push_back(name);
-        }
-        return names;
-    }
-
     platform::DirectorySearch search;
 };
 
-TEST_F(DirectorySearchTest, FindsOnlyRegularFilesInListingOrder) {
+TEST_F(DirectorySearchTest, FindsOnlyRegularFilesInNameOrder) {
     const auto names = allMatches(search, "*.WAV");
-    EXPECT_EQ(names, expectedInListingOrder({"piano.wav", ".hidden.WAV", "link.wav"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden.WAV", "link.wav", "piano.wav"}));
     EXPECT_EQ(search.directory, "");
     EXPECT_FALSE(platform::findNext(search)) << "the walk stays ended";
     platform::closeSearch(search);
@@ -95,6 +87,22 @@ TEST_F(DirectorySearchTest, AbsoluteDirectoryAndMissingOnes) {
     EXPECT_TRUE(allMatches(search, "piano.wav/*").empty());
     EXPECT_TRUE(allMatches(search, "sub/").empty());
     EXPECT_TRUE(allMatches(search, "*.XI").empty());
+}
+
+// Whatever order the directory keeps: upper-cased names byte by byte, then
+// the spelling on disk (capitals before small letters), a name before the
+// same name with an extension.
+TEST_F(DirectorySearchOrder, HandsOutMatchesInNameOrder) {
+    const std::vector<std::string> sorted = {"A.WAV", "a.wav",  "A2.wav", "b",      "B.WAV",   "PIANO",
+                                             "PIANO.WAV", "Piano.wav", "piano.wav", "S10.WAV", "s9.WAV", "\xC3\xA9.WAV"};
+    std::vector<std::string> shuffled = sorted;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 5, shuffled.end());
+    for (const std::string& name : shuffled) writeFile(name, {1});
+    platform::DirectorySearch search;
+    EXPECT_EQ(allMatches(search, "*"), sorted);
+    EXPECT_FALSE(platform::findNext(search));
+    platform::closeSearch(search);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Where Windows differs from Linux: the system's wildcard rules, file
-// attributes, names without case, and wide-character names.
+// Where Windows differs from Linux: file attributes, names without case,
+// wide-character names, and short names that must not match.
 #ifdef _WIN32
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 fs::path utf8Path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
-std::vector<std::string> sortedMatches(std::string_view searchPath) {
+// In the order the search hands them out.
+std::vector<std::string> matches(std::string_view searchPath) {
     platform::DirectorySearch search;
     std::vector<std::string> names;
     if (platform::findFirst(search, searchPath)) {
@@ -28,7 +29,6 @@ std::vector<std::string> sortedMatches(std::string_view searchPath) {
         while (platform::findNext(search));
     }
     platform::closeSearch(search);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -50,9 +50,9 @@ struct SearchCase {
     std::vector<std::string> matches;  // sorted
 };
 
-// Names with and without extensions. Only cases on which every version of
-// the system's matching agrees: the rules for ? next to a dot vary.
-TEST_F(WindowsSearchTest, SystemWildcardRules) {
+// Names with and without extensions, matched by the program's own rules as
+// on every system.
+TEST_F(WindowsSearchTest, WildcardRules) {
     const std::vector<std::string> files = {"A.WAV", "AB.WAV", "KICK", "PIANO.WAV", "README.TXT", "snare.Wav"};
     for (const std::string& name : files) writeFile(name, {1});
     fs::create_directory("DIR.WAV");
@@ -71,7 +71,16 @@ TEST_F(WindowsSearchTest, SystemWildcardRules) {
         {"NOEXT", {}},
         {"*.XI", {}},
     };
-    for (const SearchCase& c : cases) EXPECT_EQ(sortedMatches(c.pattern), c.matches) << c.pattern;
+    for (const SearchCase& c : cases) EXPECT_EQ(matches(c.pattern), c.matches) << c.pattern;
+}
+
+// KICK.WAVE has a short name such as KICK~1.WAV, which the system's own
+// matching would take for *.wav; only the full name counts.
+TEST_F(WindowsSearchTest, ShortNamesNeverMatch) {
+    for (const char* name : {"KICK.WAVE", "SNARE.WAV", "HAT.WA", "NODOT"}) writeFile(name, {1});
+    EXPECT_EQ(matches("*.wav"), std::vector<std::string>{"SNARE.WAV"});
+    EXPECT_EQ(matches("*.*"), (std::vector<std::string>{"HAT.WA", "KICK.WAVE", "NODOT", "SNARE.WAV"}));
+    EXPECT_EQ(matches("KICK~1.WAV"), std::vector<std::string>{});
 }
 
 TEST_F(WindowsSearchTest, EveryKindOfFileMatchesButDirectories) {
@@ -90,7 +99,7 @@ TEST_F(WindowsSearchTest, EveryKindOfFileMatchesButDirectories) {
     }
     fs::create_directory("DIR.WAV");
     setAttributes("DIR.WAV", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(sortedMatches("*.WAV"), (std::vector<std::string>{"ARCHIVE.WAV", "HIDDEN.WAV", "READONLY.WAV", "SYSTEM.WAV"}));
+    EXPECT_EQ(matches("*.WAV"), (std::vector<std::string>{"ARCHIVE.WAV", "HIDDEN.WAV", "READONLY.WAV", "SYSTEM.WAV"}));
     for (const auto& file : files) {
         platform::InputFile input;
         EXPECT_TRUE(platform::openInput(input, "", file.name)) << file.name;
@@ -111,7 +120,7 @@ TEST_F(WindowsSearchTest, LinksMatchOnlyWhenTheyReachAFile) {
     }
     ASSERT_TRUE(CreateSymbolicLinkW(L"DANGLING.WAV", L"MISSING.WAV", unprivileged));
     ASSERT_TRUE(CreateSymbolicLinkW(L"FOLDER.WAV", L"sub", unprivileged | SYMBOLIC_LINK_FLAG_DIRECTORY));
-    EXPECT_EQ(sortedMatches("*.WAV"), (std::vector<std::string>{"LINK.WAV", "TARGET.WAV"}));
+    EXPECT_EQ(matches("*.WAV"), (std::vector<std::string>{"LINK.WAV", "TARGET.WAV"}));
 }
 
 TEST_F(WindowsSearchTest, DirectoryPartWithEitherSeparatorOrADrive) {
@@ -142,8 +151,8 @@ TEST_F(WindowsSearchTest, DirectoryPartWithEitherSeparatorOrADrive) {
         platform::closeInput(input);
         EXPECT_FALSE(platform::findNext(search));
     }
-    EXPECT_TRUE(sortedMatches("sub\\").empty());
-    EXPECT_TRUE(sortedMatches("nowhere\\*").empty());
+    EXPECT_TRUE(matches("sub\\").empty());
+    EXPECT_TRUE(matches("nowhere\\*").empty());
 }
 
 using WindowsFileTest = InScratchFolder;

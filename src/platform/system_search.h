@@ -1,0 +1,24 @@
+// Where the directory search that every system shares (directory_search.cpp:
+// the listing in name order) meets a system's own layer, which reads the
+// directory.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::search {
+
+// From the system's layer: where the wildcard part of a search path begins,
+// behind the directory part.
+std::size_t wildcardStart(std::string_view searchPath);
+// From the system's layer: calls addMatch for each regular file of
+// search.directory (links followed) whose name matches search.wildcard.
+// Stops quietly where reading the directory fails.
+void listMatches(DirectorySearch& search);
+
+// Adds a name to the listing.
+void addMatch(DirectorySearch& search, std::string_view name);
+
+}  // namespace platform::search
