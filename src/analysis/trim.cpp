@@ -43,7 +43,8 @@ std::uint64_t samplesInBlock(const SampleBlocks& data, std::uint64_t block) {
 // input delivered. Whatever it did not deliver is left as zero bytes.
 std::uint64_t loadBlock(SampleBlocks& data, std::uint64_t block) {
     auto& buffer = blockBuffer();
-    const std::size_t wanted = samplesInBlock(data, block) * data.width;
+    // At most one block: it fits the block buffer.
+    const auto wanted = static_cast<std::size_t>(samplesInBlock(data, block) * data.width);
     platform::seekInput(data.input, data.dataStart + block * BLOCK_SAMPLES * data.width);
     const std::size_t delivered = platform::readInput(data.input, buffer.data(), wanted);
     std::fill(buffer.begin() + delivered, buffer.begin() + wanted, 0);

@@ -15,10 +15,9 @@ std::uint64_t readFaultFrom = faults::NEVER;
 std::uint64_t writeFaultFrom = faults::NEVER;
 
 // Reads that go on where the last one ended are served from a read-ahead
-// buffer filled in large pieces: a read call costs more than the copy. Reads
-// elsewhere (single frames, blocks taken backwards) go to the file directly.
-// One input owns the buffer at a time.
-constexpr std::size_t READ_AHEAD_SIZE = 128 * 1024;
+// buffer filled in large pieces. Reads elsewhere (single frames, blocks taken
+// backwards) go to the file directly. One input owns the buffer at a time.
+constexpr std::size_t READ_AHEAD_SIZE = files::READ_AHEAD_BYTES;
 
 struct ReadAhead {
     const InputFile* owner = nullptr;

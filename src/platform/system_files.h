@@ -11,6 +11,16 @@
 
 namespace platform::files {
 
+// How much one read from the system takes when reads go on where the last
+// one ended: a call costs more than copying. In a browser a file read is a
+// slice of a File object, whose cost per call is far higher, so the web
+// layer reads in larger pieces.
+#ifdef __EMSCRIPTEN__
+inline constexpr std::size_t READ_AHEAD_BYTES = 8 * 1024 * 1024;
+#else
+inline constexpr std::size_t READ_AHEAD_BYTES = 128 * 1024;
+#endif
+
 // From the system's layer: reads up to count bytes at offset of an open
 // input; fewer only at the end of the file or on an error.
 std::size_t readAt(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);

@@ -73,7 +73,8 @@ ChunkHeader chunkHeaderAt(platform::InputFile& input, ChunkWindow& window, std::
         window.start = position;
         window.filled = platform::readInput(input, buffer.data(), buffer.size());
     }
-    const std::size_t offset = position - window.start;
+    // Within the window, which is one block buffer long.
+    const auto offset = static_cast<std::size_t>(position - window.start);
     ChunkHeader header{};
     for (std::size_t i = 0; i < CHUNK_HEADER_SIZE && offset + i < window.filled; ++i) {
         header[i] = buffer[offset + i];

@@ -82,7 +82,7 @@ void writeSampleData(ConversionJob& job, const Settings& settings, platform::Inp
                      platform::OutputFile& output) {
     const bool sixteenBit = job.wav.bitsPerSample == 16;
     const auto writeBlockOf = sixteenBit ? writeBlock16 : writeBlock8;
-    const std::uint64_t blockBytes = sixteenBit ? 2 * BLOCK_SAMPLES : BLOCK_SAMPLES;
+    const std::size_t blockBytes = sixteenBit ? 2 * BLOCK_SAMPLES : BLOCK_SAMPLES;
     const std::uint64_t size = job.wav.dataSize > 0 ? static_cast<std::uint64_t>(job.wav.dataSize) : 0;
     // Output that starts at a zero crossing opens on silence; idiot mode
     // and a loop keep the data as they are.
@@ -94,5 +94,5 @@ void writeSampleData(ConversionJob& job, const Settings& settings, platform::Inp
         writeBlockOf(job, silenceFirst, blockBytes, input, output);
     }
     // The last, partial block is always handled, even when it is empty.
-    writeBlockOf(job, silenceFirst, size % blockBytes, input, output);
+    writeBlockOf(job, silenceFirst, static_cast<std::size_t>(size % blockBytes), input, output);
 }

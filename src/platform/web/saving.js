@@ -1,0 +1,59 @@
+// Saving the XI files of a run: each one on its own as a download, or all at
+// once, into a folder the user chooses where the browser can write one (the
+// File System Access API), otherwise as one ZIP archive.
+import {Zip, ZipPassThrough} from "./fflate.js";
+
+export function canSaveIntoFolder() {
+  return typeof window.showDirectoryPicker === "function";
+}
+
+export function download(name, blob) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+export async function saveIntoFolder(outputs) {
+  const folder = await window.showDirectoryPicker({mode: "readwrite"});
+  for (const {name, blob} of outputs) {
+    const handle = await folder.getFileHandle(name, {create: true});
+    const writable = await handle.createWritable();
+    await writable.write(blob);
+    await writable.close();
+  }
+}
+
+// The archive is made piece by piece, so that no XI file needs to be in
+// memory whole; the data are stored as they are.
+export async function zipArchive(outputs) {
+  const parts = [];
+  let finished;
+  const done = new Promise((resolve, reject) => {
+    finished = {resolve, reject};
+  });
+  const zip = new Zip((error, chunk, final) => {
+    if (error) {
+      finished.reject(error);
+      return;
+    }
+    parts.push(chunk);
+    if (final) finished.resolve(new Blob(parts, {type: "application/zip"}));
+  });
+  for (const {name, blob} of outputs) {
+    const entry = new ZipPassThrough(name);
+    zip.add(entry);
+    const reader = blob.stream().getReader();
+    for (;;) {
+      const {done: end, value} = await reader.read();
+      if (end) break;
+      entry.push(value);
+    }
+    entry.push(new Uint8Array(0), true);
+  }
+  zip.end();
+  return done;
+}

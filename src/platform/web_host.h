@@ -1,0 +1,44 @@
+// The calls that the web edition's worker answers (platform/web/worker.js):
+// the files the user picked, the XI files held for saving, and the page's
+// console grid. Only the web layer calls them; web_host.cpp hands each one
+// to the host object that the worker gives the module (Module.host).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// The picked files, by index: those of the picked folder itself, not of its
+// subfolders, each by its name as UTF-8.
+int hostFileCount();
+// Writes the name into buffer; returns its length, or -1 when it does not fit.
+int hostFilePath(int index, char* buffer, int capacity);
+double hostFileSize(int index);
+// The index of the picked file of that name, or -1.
+int hostFindFile(const char* path, int length);
+// 1 when the picked folder holds a subfolder of that name.
+int hostIsFolder(const char* name, int length);
+// Reads up to count bytes at offset; returns how many arrived.
+int hostRead(int index, double offset, std::uint8_t* buffer, int count);
+// How many files the search matched and their bytes, for the page's progress.
+void hostMatchesListed(int count, double bytes);
+
+// An XI file being made: begun, written in pieces (1: taken), then held under
+// its name (1: done; it replaces one held under that name before) or dropped.
+int hostBeginOutput();
+int hostWriteOutput(int output, const std::uint8_t* bytes, int count);
+int hostPlaceOutput(int output, const char* name, int length);
+void hostDropOutput(int output);
+// Lets go of an XI file held under that name earlier in the run.
+void hostRemoveOutput(const char* name, int length);
+
+// The page's console grid, told what the console's grid does.
+void hostConsoleBegin(int columns, int rows);
+void hostConsoleClear();
+void hostConsoleColour(int colour);
+void hostConsoleMove(int column, int row);
+void hostConsolePut(const char32_t* characters, int count);
+void hostConsoleEndRow();
+void hostConsoleFlush();
+void hostConsoleFinish();
+}

@@ -1,0 +1,31 @@
+// The directory search of the web edition, over the files the user picked:
+// the picked folder is the current directory ("./" names it too), and its
+// subfolders are not searched.
+#include "platform/system_search.h"
+#include "platform/web_host.h"
+
+namespace platform {
+
+std::size_t search::wildcardStart(std::string_view searchPath) {
+    const std::size_t slash = searchPath.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+void search::listMatches(DirectorySearch& search) {
+    std::string_view directory = search.directory;
+    while (directory.starts_with("./")) directory.remove_prefix(2);
+    int matches = 0;
+    double bytes = 0;
+    char name[NAME_CAPACITY];
+    const int count = directory.empty() ? hostFileCount() : 0;
+    for (int index = 0; index < count; ++index) {
+        const int length = hostFilePath(index, name, static_cast<int>(sizeof name));
+        if (length <= 0 || !wildcardMatches(search.wildcard, {name, static_cast<std::size_t>(length)})) continue;
+        addMatch(search, {name, static_cast<std::size_t>(length)});
+        ++matches;
+        bytes += hostFileSize(index);
+    }
+    hostMatchesListed(matches, bytes);
+}
+
+}  // namespace platform
