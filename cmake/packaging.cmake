@@ -34,4 +34,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (package dpkg-dev) works out the libraries the binary needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Debian ships binaries without their symbol tables.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
