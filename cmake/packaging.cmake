@@ -1,13 +1,16 @@
 # Installs the manual page beside the binary and describes the Debian package
 # that `cpack -G DEB` builds from the install tree.
+# The page's footer names the project version: configure_file fills it in.
 # Debian keeps manual pages gzip-compressed; -n leaves out the time stamp so
 # that the package is the same on every build.
+set(KRIVELAN_MAN_SOURCE ${CMAKE_BINARY_DIR}/docs/krivelan.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/krivelan.1 ${KRIVELAN_MAN_SOURCE} @ONLY)
 set(KRIVELAN_MAN_PAGE ${CMAKE_BINARY_DIR}/krivelan.1.gz)
 add_custom_command(
   OUTPUT ${KRIVELAN_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/krivelan.1 ${CMAKE_BINARY_DIR}/krivelan.1
+  COMMAND ${CMAKE_COMMAND} -E copy ${KRIVELAN_MAN_SOURCE} ${CMAKE_BINARY_DIR}/krivelan.1
   COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/krivelan.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/krivelan.1
+  DEPENDS ${KRIVELAN_MAN_SOURCE}
   COMMENT "Compressing the manual page"
   VERBATIM)
 add_custom_target(krivelan_man_page ALL DEPENDS ${KRIVELAN_MAN_PAGE})
@@ -31,4 +34,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (package dpkg-dev) works out the libraries the binary needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Debian ships binaries without their symbol tables.
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Checks the release artifacts that tools/release put in a folder, from that
+# folder alone:
+# - SHA256SUMS matches and lists every other file there, and nothing is missing
+#   or left over;
+# - the source tarball unpacks into krivelan-VERSION/, its CMakeLists.txt
+#   configures to that version, and it builds a converter;
+# - the Debian package has the right fields, unpacks with dpkg-deb, and holds
+#   the converter and its manual page;
+# - the Windows zip holds krivelan.exe, README.txt and MANUAL.txt (with CRLF
+#   line ends), and krivelan.exe runs under wine, in a wine prefix of its own.
+# Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
+# converts the same WAV files (a tiny one and the example files that the
+# source tree's krivelan_examples writes) into the same XI files, byte for byte,
+# with the same report. VERSION comes from the tarball's name.
+# Installs the Debian packages it needs first when some are missing (that step
+# needs root).
+#   tests/release/check_artifacts.sh [DIST]     (dist by default)
+set -euo pipefail
+dist=$(cd "${1:-dist}" && pwd)
+source "$(dirname "$0")/../../tools/test-packages"
+install_missing_packages cmake make g++ gzip tar unzip groff-base bsdextrautils wine wine64
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# A list of names, one a line, on one line.
+words() { paste -sd ' ' <<<"$1"; }
+jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/krivelan-check-XXXXXX")
+export WINEPREFIX=$scratch/wineprefix
+cleanup() {
+    if [ -d "$WINEPREFIX" ]; then wineserver --kill >/dev/null 2>&1 || true; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "== the files in $dist"
+tarballs=("$dist"/krivelan-*.tar.gz)
+if [ ${#tarballs[@]} -ne 1 ] || [ ! -f "${tarballs[0]}" ]; then
+    fail "expected one source tarball, got: ${tarballs[*]}"
+    exit 1
+fi
+version=$(basename "${tarballs[0]}" .tar.gz)
+version=${version#krivelan-}
+echo "version $version"
+tarball=krivelan-$version.tar.gz
+deb=krivelan_${version}_amd64.deb
+windows=krivelan-$version-windows-x86_64
+# A web edition's zip joins this list once tools/release makes one.
+expected=$(printf '%s\n' SHA256SUMS "$tarball" "$deb" "$windows.zip" | LC_ALL=C sort)
+present=$(cd "$dist" && LC_ALL=C ls -A)
+[ "$present" = "$expected" ] || fail "$dist holds $(words "$present"), not $(words "$expected")"
+
+echo "== SHA256SUMS"
+if [ -f "$dist/SHA256SUMS" ]; then
+    (cd "$dist" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
+    listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" | LC_ALL=C sort)
+    [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $(words "$listed")"
+fi
+
+# 8-bit mono, 8000 Hz, eight samples: silence, then a swing that reaches the
+# default trigger level at the third sample, so that the cut takes one sample
+# and the XI file has 338 header bytes and 7 sample bytes.
+fixtures=$scratch/fixtures
+mkdir "$fixtures"
+printf 'RIFF,\0\0\0WAVEfmt \20\0\0\0\1\0\1\0@\37\0\0@\37\0\0\1\0\10\0data\10\0\0\0\200\200\300\377\300\200\100\0' \
+    >"$fixtures/tone.wav"
+
+# Checks the help screen of a converter (a command line) named $1.
+check_help() {
+    local name=$1
+    shift
+    local help
+    help=$("$@" </dev/null) || fail "$name: the help screen exits non-zero"
+    grep -qF "    KRIVELAN v$version♫" <<<"$help" || fail "$name: the help screen does not show KRIVELAN v$version: $help"
+}
+
+# Converts the fixtures with a converter (a command line) in the folder
+# $scratch/run-$1, and keeps its report, sorted, in $scratch/report-$1.
+convert() {
+    local name=$1
+    shift
+    local folder=$scratch/run-$name
+    cp -r "$fixtures" "$folder"
+    (cd "$folder" && "$@" '*.*' </dev/null) | tr -d '\r' | LC_ALL=C sort >"$scratch/report-$name" ||
+        fail "$name: the conversion exits non-zero"
+    grep -q 'TONE.WAV .* cutted samples: *1$' "$scratch/report-$name" ||
+        fail "$name: unexpected report for tone.wav: $(cat "$scratch/report-$name")"
+    local xi=$folder/TONE.XI
+    if [ -f "$xi" ]; then
+        [ "$(stat -c %s "$xi")" -eq $((338 + 7)) ] || fail "$name: TONE.XI is not 338 + 7 bytes"
+        [ "$(head -c 21 "$xi")" = "Extended Instrument: " ] || fail "$name: TONE.XI has no XI signature"
+    else
+        fail "$name: no TONE.XI"
+    fi
+}
+
+# The folder and report of run $1 equal those of run $2: the same XI files,
+# byte for byte, beside the same inputs.
+same_as() {
+    diff -r "$scratch/run-$2" "$scratch/run-$1" >&2 || fail "$1 and $2 leave different files"
+    diff "$scratch/report-$2" "$scratch/report-$1" >&2 || fail "$1 and $2 report differently"
+}
+
+echo "== source tarball"
+source_tree=$scratch/krivelan-$version
+if tar -xzf "$dist/$tarball" -C "$scratch"; then
+    outside=$(tar -tzf "$dist/$tarball" | grep -v "^krivelan-$version/" || true)
+    [ -z "$outside" ] || fail "$tarball holds files outside krivelan-$version/: $outside"
+    [ -f "$source_tree/CMakeLists.txt" ] || fail "$tarball holds no krivelan-$version/CMakeLists.txt"
+    # A user's build with the release preset, as the README says.
+    if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$jobs") \
+        >"$scratch/source-build.log" 2>&1; then
+        cached=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source_tree/build-release/CMakeCache.txt")
+        [ "$cached" = "$version" ] || fail "the tarball's CMakeLists.txt sets version '$cached', not $version"
+        # The example files join the tiny WAV in every converter's run.
+        "$source_tree/build-release/krivelan_examples" "$fixtures" || fail "krivelan_examples failed"
+    else
+        cat "$scratch/source-build.log" >&2
+        fail "the source tarball does not build"
+    fi
+else
+    fail "$tarball does not unpack"
+fi
+source_binary=$source_tree/build-release/krivelan
+check_help "source build" "$source_binary"
+convert source "$source_binary"
+
+echo "== Debian package"
+root=$scratch/deb-root
+if dpkg-deb -x "$dist/$deb" "$root"; then
+    [ "$(dpkg-deb --field "$dist/$deb" Package)" = krivelan ] || fail "$deb: package name is not krivelan"
+    [ "$(dpkg-deb --field "$dist/$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
+    [ "$(dpkg-deb --field "$dist/$deb" Architecture)" = amd64 ] || fail "$deb: architecture is not amd64"
+    page=$root/usr/share/man/man1/krivelan.1.gz
+    if [ -f "$page" ]; then
+        gzip -dc "$page" | groff -man -Tutf8 -P-c | col -bx | tail -n 1 | grep -qF "krivelan $version " ||
+            fail "$deb: the manual page's footer does not name krivelan $version"
+    else
+        fail "$deb holds no usr/share/man/man1/krivelan.1.gz"
+    fi
+else
+    fail "$deb does not unpack"
+fi
+check_help "Debian package" "$root/usr/bin/krivelan"
+convert deb "$root/usr/bin/krivelan"
+same_as deb source
+
+echo "== Windows zip under wine"
+entries=$(unzip -Z1 "$dist/$windows.zip" | LC_ALL=C sort) || fail "$windows.zip cannot be listed"
+expected_entries=$(printf '%s\n' "$windows/" "$windows/MANUAL.txt" "$windows/README.txt" "$windows/krivelan.exe")
+[ "$entries" = "$expected_entries" ] || fail "$windows.zip holds $(words "$entries")"
+unzip -q "$dist/$windows.zip" -d "$scratch/windows" || fail "$windows.zip does not unpack"
+folder=$scratch/windows/$windows
+for text in README.txt MANUAL.txt; do
+    [ -s "$folder/$text" ] || { fail "$windows.zip: $text is missing or empty"; continue; }
+    [ "$(grep -vc $'\r$' "$folder/$text")" -eq 0 ] || fail "$windows.zip: $text has lines without CRLF"
+done
+if [ -s "$folder/MANUAL.txt" ]; then
+    tr -d '\r' <"$folder/MANUAL.txt" | tail -n 1 | grep -qF "krivelan $version " ||
+        fail "$windows.zip: MANUAL.txt does not name krivelan $version in its footer"
+fi
+# No user's wine settings, no debug chatter, no display, no offer to install
+# Mono or Gecko; one wine server for the runs.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$WINEPREFIX"
+wineserver --persistent </dev/null >/dev/null 2>&1 || true
+wineboot --init </dev/null >/dev/null 2>&1 || fail "wineboot failed"
+check_help "Windows zip" wine "$folder/krivelan.exe"
+convert windows wine "$folder/krivelan.exe"
+same_as windows deb
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "release artifacts of KRIVELAN $version: all checks passed"
