@@ -2,9 +2,9 @@
 # Packs the build tree with cpack -G DEB, unpacks the package into a scratch
 # root with dpkg-deb, and runs the installed converter on a tiny WAV file.
 # Also installs with cmake --install into a prefix. Needs no root.
-#   install_test.sh CMAKE CPACK BUILD_DIR SCRATCH_DIR
+#   install_test.sh CMAKE CPACK BUILD_DIR SCRATCH_DIR VERSION
 set -euo pipefail
-cmake=$1 cpack=$2 build=$3 scratch=$4
+cmake=$1 cpack=$2 build=$3 scratch=$4 version=$5
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -68,7 +68,7 @@ fi
 
 echo "== the installed binary"
 help=$("$root/usr/bin/krivelan")
-grep -q 'KRIVELAN v1.1' <<<"$help" || fail "help screen missing: $help"
+grep -qF "KRIVELAN v$version" <<<"$help" || fail "help screen missing: $help"
 output=$(convert_with "$root/usr/bin/krivelan" "$scratch/run-deb")
 check_conversion "$output" "$scratch/run-deb"
 
