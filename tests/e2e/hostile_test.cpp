@@ -2,11 +2,8 @@
 // as it was, no temporary file is left, and the batch goes on.
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -18,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
@@ -204,21 +203,14 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
         writeSparseFile(dir / "BIG.WAV", head, length);
         writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
 
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir.path.c_str()) != 0) _exit(127);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, 1);
-            execl(KRIVELAN_BINARY, KRIVELAN_BINARY, "BIG.WAV", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        ConverterProcess converter =
+            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
         // Wait until the conversion is under way, then interrupt it.
         for (int i = 0; i < 2000 && !hasTemporaryFile(dir.path); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        kill(child, signal);
-        int status = 0;
-        waitpid(child, &status, 0);
+        signalConverter(converter, signal);
+        finishConverter(converter);
         EXPECT_FALSE(hasTemporaryFile(dir.path));
         EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
