@@ -205,12 +205,18 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
 
         ConverterProcess converter =
             startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
-        // Wait until the conversion is under way, then interrupt it.
-        for (int i = 0; i < 2000 && !hasTemporaryFile(dir.path); ++i) {
+        ASSERT_TRUE(converter.started);
+        // Interrupted only once the conversion is under way: its temporary file exists.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool underWay = false;
+        while (!(underWay = hasTemporaryFile(dir.path)) && !converterEnded(converter) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         signalConverter(converter, signal);
-        finishConverter(converter);
+        const RunResult run = finishConverter(converter);
+        EXPECT_TRUE(underWay) << "the temporary file was never seen";
+        EXPECT_EQ(run.endingSignal, signal) << "the converter ended by the signal, exit status " << run.exitStatus;
         EXPECT_FALSE(hasTemporaryFile(dir.path));
         EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
