@@ -223,3 +223,32 @@ TEST(Reports, LongNamesAreShortenedToTwelveCharacters) {
     const std::string wide(200, '\xe2');  // 200 invalid bytes
     EXPECT_EQ(console::shortDisplayName(wide, buffer).size(), 12u);
 }
+
+// Characters of two, three and four bytes: each takes one cell of the name
+// field, and the rendering hands out exactly the bytes they came as.
+TEST(Reports, NonAsciiNamesFillOneCellPerCharacterAndKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        std::u32string_view cells;
+        const char* shown;  // the name field as UTF-8
+    };
+    const Case cases[] = {
+        {"é.WAV", U"é.WAV", "é.WAV"},
+        {"日本.WAV", U"日本.WAV", "日本.WAV"},
+        {"🎹😀.WAV", U"🎹😀.WAV", "🎹😀.WAV"},
+        {"ßé日本🎹😀.WAV", U"ßé日本🎹😀.WAV", "ßé日本🎹😀.WAV"},
+        {"éé日日🎹🎹éé日日🎹🎹.WAV", U"éé日日🎹🎹é~.WAV", "éé日日🎹🎹é~.WAV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        console::captureRenderedBytes(&bytes);
+        console::initConsole(console::plainRenderer(), 80, 1);
+        console::reportName(c.name);
+        expectRow(1, {{1, U"    " + std::u32string(c.cells), LIGHT_GREY}, {18, U"──→", LIGHT_GREY}});
+        console::finishConsole();
+        console::captureRenderedBytes(nullptr);
+        const std::string gap(17 - 4 - c.cells.size(), ' ');
+        EXPECT_EQ(bytes, "    " + std::string(c.shown) + gap + "──→\n");
+    }
+}
