@@ -135,6 +135,10 @@ TEST(Reports, InformationFieldsOfOtherFiles) {
         {"8-bit", 8, 44100, 88244, {{21, U"    8 ", WHITE}, {33, U"44.1 ", WHITE}, {44, U"  86", WHITE}}},
         {"22050 Hz, 1.5 KB", 16, 22050, 1536, {{21, U"   16 ", WHITE}, {33, U"22.0 ", WHITE}, {44, U"   2", WHITE}}},
         {"8000 Hz, 10.5 KB", 16, 8000, 10752, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"  10", WHITE}}},
+        // Where the size gains a digit: 9.5 KB and all up to 10 KB show 10.
+        {"9727 bytes", 16, 8000, 9727, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"   9", WHITE}}},
+        {"9728 bytes", 16, 8000, 9728, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"  10", WHITE}}},
+        {"10239 bytes", 16, 8000, 10239, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"  10", WHITE}}},
         // A five-character rate ends directly before its label and pushes the
         // size one column on, where the size label covers its last digit.
         {"192000 Hz, 10000 KB", 16, 192000, 10240000,
