@@ -20,13 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "every row ends with a line end";
-    return lines;
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "every row ends with a line end";
+    return outputRows(text);
 }
 
 // The report lines of a run, in any order: two empty start-up rows before

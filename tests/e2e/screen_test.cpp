@@ -40,16 +40,6 @@ void writeOutcomes(const ScratchDir& dir) {
     std::filesystem::create_directory(dir / "BLOCKED.XI");
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "every row ends";
-    return lines;
-}
-
 std::u32string cellsOf(std::string_view text) {
     std::u32string cells;
     for (; !text.empty(); text.remove_prefix(utf8::decode(text).length)) cells.push_back(utf8::decode(text).codePoint);
@@ -91,7 +81,8 @@ TEST(Screen, RunOnATerminalOfItsOwnSizeFullOfText) {
         writeFile(dir / ("NOTE" + std::to_string(i) + ".WAV"), wav8(samples));
     }
     const RunResult plain = runKrivelan(dir.path, {"*.WAV"});
-    std::vector<std::string> expected = linesOf(plain.output);
+    ASSERT_TRUE(plain.output.ends_with('\n')) << "every row ends";
+    std::vector<std::string> expected = outputRows(plain.output);
     ASSERT_GT(expected.size(), 25u);
     ASSERT_LT(expected.size(), static_cast<std::size_t>(ROWS));
     for (const char* outcome : {"cutted samples:", "loop \"detected\"", "max amp", "Oops, no ZeroCross detected!",

@@ -310,10 +310,7 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     writeFile(dir / "PIANO.WAV", loudWav());
     writeFile(dir / "SILENT.WAV", wav8(std::vector<int>(100, 128)));
     const RunResult plain = runKrivelan(dir.path, {"*.WAV"});
-    std::vector<std::string> plainRows;
-    for (std::size_t start = 0, end; (end = plain.output.find('\n', start)) != std::string::npos; start = end + 1) {
-        plainRows.push_back(plain.output.substr(start, end - start));
-    }
+    const std::vector<std::string> plainRows = outputRows(plain.output);
     ASSERT_EQ(plainRows.size(), 5u) << plain.output;
 
     // The converter writes to a fresh console of this process's own, which

@@ -15,17 +15,15 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "fd_path.h"
+
 namespace {
 
 bool temporaryOutput(int fd) {
-    char link[64];
-    char target[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length <= 0) return false;
-    target[length] = '\0';
-    const char* slash = strrchr(target, '/');
-    const char* name = slash != nullptr ? slash + 1 : target;
+    char path[PATH_MAX];
+    if (!descriptorPath(fd, path)) return false;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
     const size_t nameLength = strlen(name);
     return strncmp(name, ".krivelan-", 10) == 0 && nameLength > 14 && strcmp(name + nameLength - 4, ".tmp") == 0;
 }

@@ -22,6 +22,16 @@
 #define KRIVELAN_BINARY "krivelan"
 #endif
 
+std::vector<std::string> outputRows(const std::string& output) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        rows.push_back(output.substr(start, end - start));
+    }
+    if (start < output.size()) rows.push_back(output.substr(start));
+    return rows;
+}
+
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment) {
     ConverterProcess process = startConverter({.folder = folder, .arguments = arguments, .environment = environment});

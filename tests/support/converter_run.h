@@ -67,6 +67,10 @@ bool pressCtrlC(ConverterProcess& process);
 void signalConverter(const ConverterProcess& process, int signal);
 #endif
 
+// The rows of a run's output, each without its line end; text behind the
+// last line end makes a last row of its own.
+std::vector<std::string> outputRows(const std::string& output);
+
 // Runs the converter in folder to its end, its stdout a pipe; environment
 // entries ("NAME=value") are added to the converter's environment.
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
