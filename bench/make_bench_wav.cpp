@@ -4,6 +4,7 @@
 // tone: a 440 Hz tone after a short silence (the ordinary case).
 // late: every sample just above silence and on one side of it, the level
 //       reached only by the very last sample (the trim's worst case).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "support/wav_builder.h"
+
 namespace {
 
-void putLittleEndian(std::FILE* out, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), out);
-}
+// Samples per piece written: the generator holds no more than one piece.
+constexpr std::uint64_t PIECE_SAMPLES = 1 << 16;
 
 int sampleValue(bool late, int bits, std::uint64_t index, std::uint64_t count) {
     const bool last = index + 1 == count;
@@ -28,6 +30,8 @@ int sampleValue(bool late, int bits, std::uint64_t index, std::uint64_t count) {
     return bits == 8 ? 128 + static_cast<int>(std::lround(100 * value)) : static_cast<int>(std::lround(20000 * value));
 }
 
+bool put(std::FILE* out, const Bytes& bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,24 +42,19 @@ int main(int argc, char** argv) {
     const int bits = std::atoi(argv[2]);
     const std::uint64_t dataBytes = std::strtoull(argv[3], nullptr, 10) << 20;
     const bool late = std::string(argv[4]) == "late";
-    const int bytesPerSample = bits / 8;
-    const std::uint64_t count = dataBytes / static_cast<std::uint64_t>(bytesPerSample);
+    const std::uint64_t count = dataBytes / static_cast<std::uint64_t>(bits / 8);
+    WavLayout layout;
+    layout.bitsPerSample = static_cast<std::uint16_t>(bits);
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) return 1;
-    std::fputs("RIFF", out);
-    putLittleEndian(out, static_cast<std::uint32_t>(36 + dataBytes), 4);
-    std::fputs("WAVEfmt ", out);
-    putLittleEndian(out, 16, 4);
-    putLittleEndian(out, 1, 2);
-    putLittleEndian(out, 1, 2);
-    putLittleEndian(out, 44100, 4);
-    putLittleEndian(out, static_cast<std::uint32_t>(44100 * bytesPerSample), 4);
-    putLittleEndian(out, static_cast<std::uint32_t>(bytesPerSample), 2);
-    putLittleEndian(out, static_cast<std::uint32_t>(bits), 2);
-    std::fputs("data", out);
-    putLittleEndian(out, static_cast<std::uint32_t>(dataBytes), 4);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        putLittleEndian(out, static_cast<std::uint32_t>(sampleValue(late, bits, i, count)), bytesPerSample);
+    bool written = put(out, wavHeader(layout, dataBytes));
+    std::vector<int> values;
+    for (std::uint64_t first = 0; written && first < count; first += PIECE_SAMPLES) {
+        values.clear();
+        for (std::uint64_t i = first; i < std::min(count, first + PIECE_SAMPLES); ++i) {
+            values.push_back(sampleValue(late, bits, i, count));
+        }
+        written = put(out, bits == 8 ? samples8(values) : samples16(values));
     }
-    return std::fclose(out) == 0 ? 0 : 1;
+    return std::fclose(out) == 0 && written ? 0 : 1;
 }

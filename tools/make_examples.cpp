@@ -4,35 +4,25 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "support/wav_builder.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 constexpr double PI = 3.14159265358979323846;
 
-void appendLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-Bytes wavFile(int rate, int bits, int channels, const Bytes& data) {
-    Bytes bytes = {'R', 'I', 'F', 'F'};
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(36 + data.size()), 4);
-    for (char c : std::string("WAVEfmt ")) bytes.push_back(static_cast<std::uint8_t>(c));
-    const int align = channels * bits / 8;
-    appendLittleEndian(bytes, 16, 4);
-    appendLittleEndian(bytes, 1, 2);
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(channels), 2);
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(rate), 4);
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(rate * align), 4);
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(align), 2);
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(bits), 2);
-    for (char c : std::string("data")) bytes.push_back(static_cast<std::uint8_t>(c));
-    appendLittleEndian(bytes, static_cast<std::uint32_t>(data.size()), 4);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return bytes;
+// Plain PCM files as wave editors write them: no pad byte behind odd data.
+Bytes wavFile(std::int32_t rate, std::uint16_t bits, std::uint16_t channels, const Bytes& data) {
+    WavLayout layout;
+    layout.sampleRate = rate;
+    layout.bitsPerSample = bits;
+    layout.channels = channels;
+    layout.data = data;
+    layout.padOddChunks = false;
+    return buildWav(layout);
 }
 
 // A decaying tone after a stretch of silence, as 16-bit words.
@@ -40,11 +30,11 @@ Bytes pluckedTone(int rate, double frequency, double silenceSeconds, double tone
     Bytes data;
     const int silence = static_cast<int>(rate * silenceSeconds);
     const int tone = static_cast<int>(rate * toneSeconds);
-    for (int i = 0; i < silence; ++i) appendLittleEndian(data, 0, 2);
+    for (int i = 0; i < silence; ++i) appendU16(data, 0);
     for (int i = 0; i < tone; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double value = 20000.0 * std::exp(-3.0 * t) * std::sin(2 * PI * frequency * t + 0.3);
-        appendLittleEndian(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value))), 2);
+        appendU16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value))));
     }
     return data;
 }
@@ -70,12 +60,6 @@ Bytes quietNoise8(int length) {
     return data;
 }
 
-bool save(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,12 +68,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "/";
-    Bytes stereo = pluckedTone(44100, 330.0, 0.0, 0.1);
-    Bytes notes = {'n', 'o', 't', ' ', 'a', ' ', 'W', 'A', 'V', '\n'};
-    const bool ok = save(folder + "piano.wav", wavFile(44100, 16, 1, pluckedTone(44100, 440.0, 0.2, 1.0))) &&
-                    save(folder + "organ-loop.wav", wavFile(22050, 8, 1, loopedTone8(100, 50))) &&
-                    save(folder + "quiet.wav", wavFile(11025, 8, 1, quietNoise8(11025))) &&
-                    save(folder + "stereo.wav", wavFile(44100, 16, 2, stereo)) &&
-                    save(folder + "notes.txt", notes);
-    return ok ? 0 : 1;
+    const Bytes stereo = pluckedTone(44100, 330.0, 0.0, 0.1);
+    const Bytes notes = {'n', 'o', 't', ' ', 'a', ' ', 'W', 'A', 'V', '\n'};
+    try {
+        writeFile(folder + "piano.wav", wavFile(44100, 16, 1, pluckedTone(44100, 440.0, 0.2, 1.0)));
+        writeFile(folder + "organ-loop.wav", wavFile(22050, 8, 1, loopedTone8(100, 50)));
+        writeFile(folder + "quiet.wav", wavFile(11025, 8, 1, quietNoise8(11025)));
+        writeFile(folder + "stereo.wav", wavFile(44100, 16, 2, stereo));
+        writeFile(folder + "notes.txt", notes);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "krivelan_examples: %s\n", error.what());
+        return 1;
+    }
+    return 0;
 }

@@ -35,7 +35,9 @@ void detectLoop(ConversionJob& job, platform::InputFile& input) {
     WavInfo& wav = job.wav;
     const std::uint64_t twoFrames = 2 * static_cast<std::uint64_t>(wav.blockAlign);
     // Data of fewer than two frames have no second-to-last frame of their own.
-    if (wav.dataSize <= 0 || static_cast<std::uint64_t>(wav.dataSize) < twoFrames) return;
+    // A frame counts as one sample at least, so blockAlign 0 makes no loop of one sample.
+    const std::uint64_t twoSamples = wav.bitsPerSample == 16 ? 4 : 2;
+    if (wav.dataSize <= 0 || static_cast<std::uint64_t>(wav.dataSize) < std::max(twoFrames, twoSamples)) return;
     const std::uint16_t first = readFrameHolder(input, wav.dataStart, wav.blockAlign);
     const std::uint16_t secondToLast =
         readFrameHolder(input, wav.dataStart + static_cast<std::uint64_t>(wav.dataSize) - twoFrames, wav.blockAlign);

@@ -88,6 +88,14 @@ TEST(DetectLoop, ReadsNothingForDataShorterThanTwoFrames) {
         {"frames of 65535 bytes, one byte short", 8, Bytes(2 * 65535, 140), 2 * 65535 - 1, 65535, false,
          2 * 65535 - 1},
         {"size 0", 8, samples8({140, 140}), 0, 1, false, 0},
+        {"16-bit, size 0", 16, {}, 0, 2, false, 0},
+        {"16-bit, one sample", 16, samples16({5000}), 2, 2, false, 2},
+        // Frames of 0 bytes: still fewer than two samples.
+        {"8-bit, size 0, frames of 0 bytes", 8, {}, 0, 0, false, 0},
+        {"8-bit, one sample, frames of 0 bytes", 8, samples8({140}), 1, 0, false, 1},
+        {"8-bit, one sample of 0, frames of 0 bytes", 8, samples8({0}), 1, 0, false, 1},
+        {"16-bit, size 0, frames of 0 bytes", 16, {}, 0, 0, false, 0},
+        {"16-bit, one sample, frames of 0 bytes", 16, samples16({5000}), 2, 0, false, 2},
         {"negative size", 8, samples8({140, 140}), -2, 1, false, -2},
     };
     for (const Layout& layout : layouts) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,42 @@ TEST(FindSampleStart, SearchesAcrossBlockBoundariesInBothDirections) {
             const Bytes data = samplesOf(bitsPerSample, changeAndTrigger(bitsPerSample, c.change, c.trigger));
             expectAnalysis(bitsPerSample, data, level, c.expected);
         }
+    }
+}
+
+// 50000 samples, so two whole blocks and one of 10000, behind them the bytes
+// of another chunk that read as loud samples of the other class: the last
+// block holds the data's samples alone, for the scan and for the search.
+TEST(FindSampleStart, TheLastPartialBlockEndsWithTheData) {
+    constexpr int COUNT = 50000;
+    for (int bitsPerSample : {8, 16}) {
+        SCOPED_TRACE(bitsPerSample);
+        const int quiet = bitsPerSample == 16 ? 2 : 130;
+        const int loud = bitsPerSample == 16 ? 5000 : 200;
+        const Bytes behind = samplesOf(bitsPerSample, std::vector<int>(1000, bitsPerSample == 16 ? -5000 : 56));
+        const auto withChunkBehind = [&](const std::vector<int>& values) {
+            Bytes bytes = samplesOf(bitsPerSample, values);
+            bytes.insert(bytes.end(), behind.begin(), behind.end());
+            return bytes;
+        };
+        const std::int64_t dataSize = COUNT * bitsPerSample / 8;
+        const int level = bitsPerSample == 16 ? 1638 : 64;
+
+        // Loud from 49990 on and one class throughout: no crossing in the data.
+        std::vector<int> lateTrigger(COUNT, quiet);
+        std::fill(lateTrigger.begin() + 49990, lateTrigger.end(), loud);
+        SampleInput late(bitsPerSample, withChunkBehind(lateTrigger), dataSize);
+        startReportLine();
+        ASSERT_TRUE(findSampleStart(late.job, settingsWithLevel(bitsPerSample, level), late.input));
+        EXPECT_EQ(late.job.triggerIndex, 49990u);
+        EXPECT_FALSE(late.job.crossingFound);
+        EXPECT_EQ(late.job.cutSamples, 49998u);
+
+        // Quiet throughout: no trigger, and the highest amplitude is the data's.
+        SampleInput quietFile(bitsPerSample, withChunkBehind(std::vector<int>(COUNT, quiet)), dataSize);
+        startReportLine();
+        EXPECT_FALSE(findSampleStart(quietFile.job, settingsWithLevel(bitsPerSample, level), quietFile.input));
+        EXPECT_EQ(quietFile.job.maxAmplitude, 2);
     }
 }
 
@@ -306,6 +343,23 @@ TEST(FindSampleStart, EndsTheLineWithTheOutcome) {
         EXPECT_EQ(console::cellAt(c.column + static_cast<int>(c.text.size()) - 1, LINE_ROW).colour, c.lastColour);
         EXPECT_EQ(console::currentRow(), LINE_ROW + 1);
         EXPECT_EQ(console::currentColumn(), 1);
+    }
+}
+
+// Percentages of the 16-bit full scale 32767 at amplitudes where a full
+// scale of 32766 would round to the next tenth.
+TEST(FindSampleStart, MaxAmpOf16BitDataCountsFromAFullScaleOf32767) {
+    const struct {
+        int sample;
+        const char* percent;
+    } cases[] = {{1753, " 5.3"}, {-19021, "58.0"}, {26819, "81.8"}, {32750, "99.9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        SampleInput file(16, samples16({0, c.sample, 0}));
+        startReportLine();
+        EXPECT_FALSE(findSampleStart(file.job, settingsWithLevel(16, 32767), file.input));
+        EXPECT_EQ(console::rowText(LINE_ROW),
+                  std::string(OUTCOME_COLUMN - 1, ' ') + "max amp " + c.percent + "% detected!");
     }
 }
 

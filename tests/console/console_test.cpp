@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "console/inspection.h"
 #include "console/renderers.h"
 #include "console/reports.h"
+#include "support/tiny_terminal.h"
 
 using console::Cell;
 using console::DEFAULT_COLOUR;
@@ -35,145 +34,6 @@ std::u32string rowCharacters(int row) {
     for (int column = 1; column <= console::columns(); ++column) text += console::cellAt(column, row).character;
     return text;
 }
-
-// A small terminal as the program meets it: cursor addressing, colours,
-// erase, CR and LF, UTF-8 text, and the pending wrap of a real terminal (a
-// character in the last column leaves the cursor there until the next
-// character arrives). Anything else it is sent is a fault.
-struct TinyTerminal {
-    int columns;
-    int rows;
-    std::vector<Cell> cells;
-    int column = 1;
-    int row = 1;
-    int colour = DEFAULT_COLOUR;
-    bool pendingWrap = false;
-    std::vector<std::string> faults;
-
-    TinyTerminal(int width, int height)
-        : columns(width), rows(height), cells(static_cast<std::size_t>(width * height)) {}
-
-    Cell& at(int c, int r) { return cells[static_cast<std::size_t>((r - 1) * columns + (c - 1))]; }
-
-    void lineFeed() {
-        if (row < rows) {
-            ++row;
-            return;
-        }
-        cells.erase(cells.begin(), cells.begin() + columns);
-        cells.insert(cells.end(), static_cast<std::size_t>(columns), Cell{U' ', colour});
-    }
-
-    void print(char32_t character) {
-        if (pendingWrap) {
-            column = 1;
-            lineFeed();
-            pendingWrap = false;
-        }
-        at(column, row) = {character, colour};
-        if (column == columns) {
-            pendingWrap = true;
-        } else {
-            ++column;
-        }
-    }
-
-    void selectGraphics(const std::vector<int>& parameters) {
-        // ANSI colour order (red before blue) to PC colour indices.
-        constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        for (int p : parameters) {
-            if (p == 0 || p == 39) {
-                colour = DEFAULT_COLOUR;
-            } else if (p >= 30 && p <= 37) {
-                colour = ANSI_TO_PC[p - 30];
-            } else if (p >= 90 && p <= 97) {
-                colour = ANSI_TO_PC[p - 90] + 8;
-            } else {
-                faults.push_back("SGR " + std::to_string(p));
-            }
-        }
-    }
-
-    void control(const std::vector<int>& parameters, char final) {
-        const auto parameter = [&](std::size_t i) { return i < parameters.size() && parameters[i] > 0 ? parameters[i] : 1; };
-        if (final == 'm') {
-            selectGraphics(parameters.empty() ? std::vector<int>{0} : parameters);
-        } else if (final == 'H') {
-            row = std::min(parameter(0), rows);
-            column = std::min(parameter(1), columns);
-            pendingWrap = false;
-        } else if (final == 'J' && parameters == std::vector<int>{2}) {
-            for (Cell& cell : cells) cell = {U' ', colour};
-        } else {
-            faults.push_back(std::string("sequence ") + final);
-        }
-    }
-
-    // Returns the index behind the sequence that starts at bytes[start] (ESC).
-    std::size_t sequence(std::string_view bytes, std::size_t start) {
-        if (start + 1 >= bytes.size() || bytes[start + 1] != '[') {
-            faults.push_back("ESC without [");
-            return start + 1;
-        }
-        std::vector<int> parameters;
-        std::size_t i = start + 2;
-        int value = -1;
-        for (; i < bytes.size(); ++i) {
-            const char byte = bytes[i];
-            if (byte >= '0' && byte <= '9') {
-                value = (value < 0 ? 0 : value * 10) + (byte - '0');
-            } else if (byte == ';') {
-                parameters.push_back(value < 0 ? 0 : value);
-                value = -1;
-            } else {
-                break;
-            }
-        }
-        if (value >= 0) parameters.push_back(value);
-        if (i == bytes.size()) {
-            faults.push_back("unfinished sequence");
-            return i;
-        }
-        control(parameters, bytes[i]);
-        return i + 1;
-    }
-
-    std::size_t character(std::string_view bytes, std::size_t start) {
-        const auto lead = static_cast<unsigned char>(bytes[start]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
-        for (std::size_t i = 1; i < length; ++i) {
-            const unsigned next = start + i < bytes.size() ? static_cast<unsigned char>(bytes[start + i]) : 0u;
-            if ((next & 0xC0u) != 0x80u) faults.push_back("bad UTF-8");
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
-        }
-        print(codePoint);
-        return start + length;
-    }
-
-    void run(std::string_view bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte == 0x1B) {
-                i = sequence(bytes, i);
-            } else if (byte == '\r') {
-                column = 1;
-                pendingWrap = false;
-                ++i;
-            } else if (byte == '\n') {
-                lineFeed();
-                pendingWrap = false;
-                ++i;
-            } else if (byte < 0x20 || byte == 0x7F) {
-                faults.push_back("control byte " + std::to_string(byte));
-                ++i;
-            } else {
-                i = character(bytes, i);
-            }
-        }
-    }
-};
 
 // A run that meets every path of the rendering: report lines in several
 // colours, a name full of control codes, a row filled to its last column,

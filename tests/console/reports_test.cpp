@@ -135,6 +135,10 @@ TEST(Reports, InformationFieldsOfOtherFiles) {
         {"8-bit", 8, 44100, 88244, {{21, U"    8 ", WHITE}, {33, U"44.1 ", WHITE}, {44, U"  86", WHITE}}},
         {"22050 Hz, 1.5 KB", 16, 22050, 1536, {{21, U"   16 ", WHITE}, {33, U"22.0 ", WHITE}, {44, U"   2", WHITE}}},
         {"8000 Hz, 10.5 KB", 16, 8000, 10752, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"  10", WHITE}}},
+        // Where the size gains a digit: 9.5 KB and all up to 10 KB show 10.
+        {"9727 bytes", 16, 8000, 9727, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"   9", WHITE}}},
+        {"9728 bytes", 16, 8000, 9728, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"  10", WHITE}}},
+        {"10239 bytes", 16, 8000, 10239, {{21, U"   16 ", WHITE}, {33, U" 8.0 ", WHITE}, {44, U"  10", WHITE}}},
         // A five-character rate ends directly before its label and pushes the
         // size one column on, where the size label covers its last digit.
         {"192000 Hz, 10000 KB", 16, 192000, 10240000,
@@ -222,4 +226,33 @@ TEST(Reports, LongNamesAreShortenedToTwelveCharacters) {
     EXPECT_EQ(console::shortDisplayName(longest, buffer), std::string(11, 'N') + "~");
     const std::string wide(200, '\xe2');  // 200 invalid bytes
     EXPECT_EQ(console::shortDisplayName(wide, buffer).size(), 12u);
+}
+
+// Characters of two, three and four bytes: each takes one cell of the name
+// field, and the rendering hands out exactly the bytes they came as.
+TEST(Reports, NonAsciiNamesFillOneCellPerCharacterAndKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        std::u32string_view cells;
+        const char* shown;  // the name field as UTF-8
+    };
+    const Case cases[] = {
+        {"é.WAV", U"é.WAV", "é.WAV"},
+        {"日本.WAV", U"日本.WAV", "日本.WAV"},
+        {"🎹😀.WAV", U"🎹😀.WAV", "🎹😀.WAV"},
+        {"ßé日本🎹😀.WAV", U"ßé日本🎹😀.WAV", "ßé日本🎹😀.WAV"},
+        {"éé日日🎹🎹éé日日🎹🎹.WAV", U"éé日日🎹🎹é~.WAV", "éé日日🎹🎹é~.WAV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        console::captureRenderedBytes(&bytes);
+        console::initConsole(console::plainRenderer(), 80, 1);
+        console::reportName(c.name);
+        expectRow(1, {{1, U"    " + std::u32string(c.cells), LIGHT_GREY}, {18, U"──→", LIGHT_GREY}});
+        console::finishConsole();
+        console::captureRenderedBytes(nullptr);
+        const std::string gap(17 - 4 - c.cells.size(), ' ');
+        EXPECT_EQ(bytes, "    " + std::string(c.shown) + gap + "──→\n");
+    }
 }

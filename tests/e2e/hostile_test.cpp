@@ -2,11 +2,8 @@
 // as it was, no temporary file is left, and the batch goes on.
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -18,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +191,63 @@ TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
 }
 #endif
 
+#ifdef FAIL_WRITE_SHIM
+// Writes of the XI file through the real file layer that fail (a full disk,
+// an I/O error, once or for good) or fall short. A failure gives the write
+// message, leaves an earlier XI file as it was and no temporary file; short
+// writes are resumed with the bytes that remain.
+TEST(Hostile, FailedAndShortWritesOfTheXiFile) {
+    std::vector<int> samples(10, -1);
+    for (int i = 0; i < 150000; ++i) samples.push_back(3000 + i % 1000);
+    const Bytes large = wav16(samples);  // 300 KB of XI data: three pieces of the write-behind buffer
+    samples.resize(110);
+    const Bytes small = wav16(samples);
+    ScratchDir reference;
+    writeFile(reference / "SMALL.WAV", small);
+    writeFile(reference / "LARGE.WAV", large);
+    ASSERT_EQ(runKrivelan(reference.path, {"*.WAV"}).exitStatus, 0);
+
+    struct Case {
+        const char* what;
+        bool large;
+        std::vector<std::string> settings;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"disk full from the first byte", false, {"SHIM_WRITE_FAIL_AT=0"}, true},
+        {"disk full within the file", false, {"SHIM_WRITE_FAIL_AT=100"}, true},
+        {"disk full from the first byte, in the first piece", true, {"SHIM_WRITE_FAIL_AT=0"}, true},
+        {"I/O error within the second piece", true, {"SHIM_WRITE_FAIL_AT=200000", "SHIM_WRITE_ERROR=EIO"}, true},
+        {"one passing I/O error at the second piece", true,
+         {"SHIM_WRITE_FAIL_AT=131072", "SHIM_WRITE_FAILURES=1", "SHIM_WRITE_ERROR=EIO"}, true},
+        {"7 bytes a write at most", false, {"SHIM_WRITE_MOST=7"}, false},
+        {"1000 bytes a write at most", true, {"SHIM_WRITE_MOST=1000"}, false},
+    };
+    const std::string cantWrite = "\n                       can't write XI file!\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string name = c.large ? "LARGE" : "SMALL";
+        writeFile(dir / (name + ".WAV"), c.large ? large : small);
+        writeFile(dir / (name + ".XI"), {'o', 'l', 'd'});
+        std::vector<std::string> environment = c.settings;
+        environment.push_back(std::string("LD_PRELOAD=") + FAIL_WRITE_SHIM);
+        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+        const RunResult run = runKrivelan(dir.path, {name + ".WAV"}, environment);
+        EXPECT_EQ(run.exitStatus, 0);
+        const std::size_t message = run.output.find(cantWrite);
+        EXPECT_EQ(message != std::string::npos, c.fails) << run.output;
+        if (message != std::string::npos) {
+            EXPECT_EQ(run.output.find(cantWrite, message + 1), std::string::npos) << "once";
+        }
+        const Bytes expected = c.fails ? Bytes{'o', 'l', 'd'} : readFile(reference / (name + ".XI"));
+        const Bytes xi = readFile(dir / (name + ".XI"));
+        EXPECT_TRUE(xi == expected) << xi.size() << " bytes, not the " << expected.size() << " expected";
+        EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{name + ".WAV", name + ".XI"}));
+    }
+}
+#endif
+
 #ifndef _WIN32
 TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
     for (int signal : {SIGINT, SIGTERM}) {
@@ -204,21 +260,20 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
         writeSparseFile(dir / "BIG.WAV", head, length);
         writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
 
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir.path.c_str()) != 0) _exit(127);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, 1);
-            execl(KRIVELAN_BINARY, KRIVELAN_BINARY, "BIG.WAV", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait until the conversion is under way, then interrupt it.
-        for (int i = 0; i < 2000 && !hasTemporaryFile(dir.path); ++i) {
+        ConverterProcess converter =
+            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
+        ASSERT_TRUE(converter.started);
+        // Interrupted only once the conversion is under way: its temporary file exists.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool underWay = false;
+        while (!(underWay = hasTemporaryFile(dir.path)) && !converterEnded(converter) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        kill(child, signal);
-        int status = 0;
-        waitpid(child, &status, 0);
+        signalConverter(converter, signal);
+        const RunResult run = finishConverter(converter);
+        EXPECT_TRUE(underWay) << "the temporary file was never seen";
+        EXPECT_EQ(run.endingSignal, signal) << "the converter ended by the signal, exit status " << run.exitStatus;
         EXPECT_FALSE(hasTemporaryFile(dir.path));
         EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);

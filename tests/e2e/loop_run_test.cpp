@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 namespace {

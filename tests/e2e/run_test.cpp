@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "every row ends with a line end";
-    return lines;
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "every row ends with a line end";
+    return outputRows(text);
 }
 
 // The report lines of a run, in any order: two empty start-up rows before
@@ -95,6 +92,19 @@ TEST(Run, NoMatchQuotesThePatternUpperCasedAndWhole) {
         EXPECT_EQ(run.output, "\n\nNo such file found: '" + upper +
                                   "'\nCall KRIVELAN /? for commandline description!\n");
     }
+}
+
+// 80 characters fill the plain row exactly: they stay one row, and the line
+// end behind them leaves the next row empty, as on the screen.
+TEST(Run, ARowOfAll80ColumnsStaysOneRowInAPipe) {
+    ScratchDir dir;
+    const std::string pattern = "no_such_sample_" + std::string(43, 'x');
+    std::string upper = pattern;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return std::toupper(c); });
+    const std::string row = "No such file found: '" + upper + "'";
+    ASSERT_EQ(row.size(), 80u);
+    EXPECT_EQ(runKrivelan(dir.path, {pattern}).output,
+              "\n\n" + row + "\n\nCall KRIVELAN /? for commandline description!\n");
 }
 
 TEST(Run, HelpAndParameterErrorEndTheRunWithStatusZero) {
@@ -201,6 +211,56 @@ TEST(Run, AWavFileNamedLikeItsOutputStaysIntact) {
     EXPECT_EQ(readFile(dir / "Q.XI"), quietWav());
 }
 
+// The size column shows the file's length (the RIFF size and 8) in whole
+// KB: pinned where 16 bytes less would round down, and where the number
+// gains a digit.
+TEST(Run, SizeColumnAtItsRoundingBoundaries) {
+    const struct {
+        int length;
+        const char* kiloBytes;
+    } sizes[] = {{511, "   0"},  {512, "   1"},   {1535, "   1"},   {1536, "   2"},    {9727, "   9"},
+                 {9728, "  10"}, {10239, "  10"}, {10240, "  10"}, {101887, "  99"}, {101889, " 100"}};
+    ScratchDir dir;
+    std::vector<std::string> expected;
+    for (const auto& size : sizes) {
+        WavLayout layout;
+        layout.bitsPerSample = 8;
+        layout.data = Bytes(static_cast<std::size_t>(size.length - 44), 128);
+        layout.data.back() = 200;
+        layout.padOddChunks = false;  // the length as given, odd or even
+        const Bytes wav = buildWav(layout);
+        ASSERT_EQ(wav.size(), static_cast<std::size_t>(size.length));
+        std::string name = std::to_string(size.length);
+        name = "L" + std::string(6 - name.size(), '0') + name + ".WAV";
+        writeFile(dir / name, wav);
+        expected.push_back("    " + name + "  ──→    8 bit │ 44.1 kHz │ " + size.kiloBytes + " KB │");
+    }
+    const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"*.WAV"}));
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]);
+}
+
+// A rate of 1 has a pitch and converts; 0 and negative rates do not.
+TEST(Run, RatesFromOneUpConvert) {
+    ScratchDir dir;
+    std::vector<int> samples(10, -1);
+    samples.insert(samples.end(), 20, 3000);
+    writeFile(dir / "R1.WAV", wav16(samples, 1));
+    writeFile(dir / "R0.WAV", wav16(samples, 0));
+    writeFile(dir / "RNEG.WAV", wav16(samples, -8000));
+    const std::vector<std::string> expected = {
+        "    R0.WAV       ──→   16 bit │  0.0 kHz │    0 KB │ invalid sample rate!",
+        "    R1.WAV       ──→   16 bit │  0.0 kHz │    0 KB │ cutted samples:     9",
+        "    RNEG.WAV     ──→   16 bit │ -8.0 kHz │    0 KB │ invalid sample rate!",
+    };
+    EXPECT_EQ(reportLines(runKrivelan(dir.path, {"*.WAV"})), expected);
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"R0.WAV", "R1.WAV", "R1.XI", "RNEG.WAV"}));
+    const Bytes xi = readFile(dir / "R1.XI");
+    ASSERT_EQ(xi.size(), 338u + 21 * 2);
+    EXPECT_EQ(xi[314], 89) << "relative note of 1 Hz";
+    EXPECT_EQ(xi[311], 83) << "finetune of 1 Hz";
+}
+
 TEST(Run, FileThatIsNotConvertedRemovesItsStaleOutput) {
     ScratchDir dir;
     WavLayout noRate;
@@ -228,6 +288,45 @@ TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
     EXPECT_EQ(reportLines(runKrivelan(dir.path, {"*.WAV"})), expected);
     fs::permissions(dir.path, fs::perms::owner_all);
     EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"PIANO.WAV"});
+}
+#endif
+
+#ifndef _WIN32
+// A name of 255 bytes is the longest the file system takes: a 252-character
+// name without a dot gets an output name that long; one more gets the write
+// message once, on a row of its own, and leaves nothing behind.
+TEST(Run, LongestOutputNameTheFileSystemTakes) {
+    for (const std::size_t length : {252u, 253u}) {
+        SCOPED_TRACE(length);
+        ScratchDir dir;
+        const std::string name(length, 'k');
+        writeFile(dir / name, pianoWav());
+        const std::string line = "    KKKKKKKKKKK~ ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9";
+        const RunResult run = runKrivelan(dir.path, {"*"});
+        EXPECT_EQ(run.exitStatus, 0);
+        if (length == 252) {
+            EXPECT_EQ(run.output, "\n\n" + line + "\n\n");
+            EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{std::string(length, 'K') + ".XI", name}));
+        } else {
+            EXPECT_EQ(run.output, "\n\n" + line + "\n                       can't write XI file!\n\n");
+            EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{name});
+        }
+    }
+}
+
+// Each input is closed before the next one opens: many more matches than the
+// converter may keep files open all convert.
+TEST(Run, MoreMatchesThanOpenFilesAllowedAllConvert) {
+    ScratchDir dir;
+    for (int i = 0; i < 200; ++i) writeFile(dir / ("S" + std::to_string(1000 + i) + ".WAV"), pianoWav());
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"}, .openFilesLimit = 64});
+    const std::vector<std::string> lines = reportLines(finishConverter(converter));
+    EXPECT_EQ(lines.size(), 200u);
+    const auto converted = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.ends_with("KB │ cutted samples:     9");
+    });
+    EXPECT_EQ(converted, 200);
+    EXPECT_EQ(listFolder(dir.path).size(), 400u);
 }
 #endif
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -87,6 +88,44 @@ TEST_F(InputTest, LargeReadsArriveWhole) {
     EXPECT_EQ(platform::readInput(input, buffer.data(), buffer.size()), content.size());
     EXPECT_FALSE(input.readFailed);
     EXPECT_TRUE(std::equal(content.begin(), content.end(), buffer.begin()));
+    platform::closeInput(input);
+}
+
+// A conversion's reads: the headers, the chunk walk's window and two loop
+// frames, then blocks forward, one block again after a seek back, on to the
+// end, and the writer's blocks from the cut. Every byte is checked against
+// the file, whose content repeats nowhere, so a read served from the wrong
+// part of the read-ahead buffer shows.
+TEST_F(InputTest, AConversionsReadsDeliverTheFilesBytes) {
+    constexpr std::uint64_t DATA_START = 44;
+    constexpr std::size_t BLOCK = 40000;
+    Bytes content(DATA_START + 9 * BLOCK + 123);
+    std::uint32_t state = 1;
+    for (std::uint8_t& byte : content) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    writeFile("DATA.WAV", content);
+    struct Read {
+        std::uint64_t offset;
+        std::size_t count;
+    };
+    std::vector<Read> reads = {{0, 20}, {20, 16}, {36, BLOCK}, {DATA_START, 2}, {content.size() - 4, 2}};
+    for (unsigned block : {0u, 1u, 2u, 3u, 4u, 3u, 4u, 5u, 6u, 7u, 8u, 9u}) reads.push_back({DATA_START + block * BLOCK, BLOCK});
+    for (std::uint64_t block = 0; block < 10; ++block) reads.push_back({DATA_START + 6 + block * BLOCK, BLOCK});
+
+    platform::InputFile input;
+    ASSERT_TRUE(platform::openInput(input, "", "DATA.WAV"));
+    std::vector<std::uint8_t> buffer(BLOCK);
+    for (const Read& read : reads) {
+        SCOPED_TRACE(testing::Message() << read.count << " bytes at " << read.offset);
+        const std::size_t expected = std::min(read.count, static_cast<std::size_t>(content.size() - read.offset));
+        platform::seekInput(input, read.offset);
+        ASSERT_EQ(platform::readInput(input, buffer.data(), read.count), expected);
+        ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(expected),
+                               content.begin() + static_cast<std::ptrdiff_t>(read.offset)));
+    }
+    EXPECT_FALSE(input.readFailed);
     platform::closeInput(input);
 }
 

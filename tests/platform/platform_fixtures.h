@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 // Outputs always go to the current directory, so these tests run in a

@@ -23,6 +23,9 @@ const WildcardCase WILDCARD_CASES[] = {
     {"P*O*.WAV", "PIANO.OLD.WAV", true},
     {"A*B*C", "AXBYC", true},
     {"A*B", "AXBYC", false},
+    {"A*B*C", "AXBYBC", true},  // the second * takes one more after a false start
+    {"AA*AB", "AAB", false},    // the * cannot give back what AA already took
+    {"*AB", "AAB", true},       // a false start is retried one character on
     {"*X", "XXAX", true},
     {"PIANO*", "PIANO", true},
     // ? takes exactly one character

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform_fixtures.h"
+#include "support/converter_run.h"
 
 namespace {
 
@@ -269,27 +270,15 @@ TEST(WindowsRunTest, CtrlCRemovesTheTemporaryFile) {
     const Bytes old = {'o', 'l', 'd'};
     writeFile(dir / "BIG.XI", old);
 
-    std::wstring line = L"\"" + fs::absolute(KRIVELAN_BINARY).wstring() + L"\" BIG.WAV";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                               dir.path.c_str(), &startup, &child));
+    ConverterProcess converter =
+        startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::NewConsole});
+    ASSERT_TRUE(converter.started);
     // A first console in a fresh wine prefix can take many seconds to appear.
     const ULONGLONG deadline = GetTickCount64() + 120000;
-    while (!hasTemporaryFile(dir.path) && GetTickCount64() < deadline &&
-           WaitForSingleObject(child.hProcess, 1) == WAIT_TIMEOUT) {
-    }
+    while (!hasTemporaryFile(dir.path) && GetTickCount64() < deadline && !converterEnded(converter)) Sleep(1);
     EXPECT_TRUE(hasTemporaryFile(dir.path)) << "the conversion is under way";
-    FreeConsole();
-    ASSERT_TRUE(AttachConsole(child.dwProcessId));
-    SetConsoleCtrlHandler(nullptr, TRUE);  // the key press reaches this process too
-    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
-    FreeConsole();
-    WaitForSingleObject(child.hProcess, INFINITE);
-    SetConsoleCtrlHandler(nullptr, FALSE);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    EXPECT_TRUE(pressCtrlC(converter));
+    finishConverter(converter);
     EXPECT_FALSE(hasTemporaryFile(dir.path));
     EXPECT_EQ(readFile(dir / "BIG.XI"), old) << "the earlier file stays as it was";
 }
@@ -330,10 +319,7 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     writeFile(dir / "PIANO.WAV", loudWav());
     writeFile(dir / "SILENT.WAV", wav8(std::vector<int>(100, 128)));
     const RunResult plain = runKrivelan(dir.path, {"*.WAV"});
-    std::vector<std::string> plainRows;
-    for (std::size_t start = 0, end; (end = plain.output.find('\n', start)) != std::string::npos; start = end + 1) {
-        plainRows.push_back(plain.output.substr(start, end - start));
-    }
+    const std::vector<std::string> plainRows = outputRows(plain.output);
     ASSERT_EQ(plainRows.size(), 5u) << plain.output;
 
     // The converter writes to a fresh console of this process's own, which
@@ -343,21 +329,10 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inheritable, OPEN_EXISTING, 0, nullptr);
-    std::wstring line = L"\"" + fs::absolute(KRIVELAN_BINARY).wstring() + L"\" *.WAV";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = console;
-    startup.hStdError = console;
-    PROCESS_INFORMATION child{};
-    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.path.c_str(),
-                                        &startup, &child);
-    if (started) {
-        WaitForSingleObject(child.hProcess, INFINITE);
-        CloseHandle(child.hThread);
-        CloseHandle(child.hProcess);
-    }
+    ConverterProcess converter = startConverter(
+        {.folder = dir.path, .arguments = {"*.WAV"}, .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console});
+    const bool started = converter.started;
+    finishConverter(converter);
     const ConsoleScreen screen = readConsole(console);
     CloseHandle(console);
     FreeConsole();

@@ -13,6 +13,8 @@
 
 #include "playback/render.h"
 #include "playback/xm_module.h"
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 namespace {

@@ -8,16 +8,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "fd_path.h"
+
 namespace {
 
 bool failingFile(int fd) {
-    char link[64];
-    char target[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length <= 0) return false;
-    target[length] = '\0';
-    return strstr(target, "FAILREAD") != nullptr;
+    char path[PATH_MAX];
+    return descriptorPath(fd, path) && strstr(path, "FAILREAD") != nullptr;
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// Small builders for the tests: WAV files made to measure, scratch folders,
-// and running the built converter in one of them.
+// WAV files made to measure: for the tests and the fuzz seeds, the demo's
+// example files and the benchmark's large files.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -33,6 +31,11 @@ struct WavLayout {
 };
 
 Bytes buildWav(const WavLayout& layout);
+// The bytes ahead of the data chunk's body, for a file whose data chunk holds
+// dataSize bytes and comes last (layout.data and chunksAfter are not used):
+// the caller streams the data behind it, and the pad byte when one is due,
+// so that a large file never has to be held whole.
+Bytes wavHeader(const WavLayout& layout, std::uint64_t dataSize);
 // A mono WAV of the given samples: unsigned bytes (8 bit) or signed words (16 bit).
 Bytes wav8(const std::vector<int>& samples, std::int32_t rate = 44100);
 Bytes wav16(const std::vector<int>& samples, std::int32_t rate = 44100);
@@ -43,27 +46,6 @@ void appendU16(Bytes& bytes, std::uint32_t value);
 void appendU32(Bytes& bytes, std::uint32_t value);
 void appendText(Bytes& bytes, const std::string& text);
 
+// Both throw std::runtime_error when the file cannot be written or read.
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readFile(const std::filesystem::path& path);
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct ScratchDir {
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path path;
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-};
-
-struct RunResult {
-    int exitStatus = -1;
-    std::string output;  // stdout, a pipe: the plain rendering
-};
-
-// Runs the built converter in folder with the given arguments; environment
-// entries ("NAME=value") are added to the converter's environment.
-RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment = {});
-// Files in folder, sorted by name.
-std::vector<std::string> listFolder(const std::filesystem::path& folder);

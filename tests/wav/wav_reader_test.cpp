@@ -192,6 +192,15 @@ Bytes oddFormatChunk(bool padded) {
     return buildWav(shape);
 }
 
+// The data chunk behind a chunk of bodySize bytes: its header stands at
+// 44 + bodySize, where the chunk walk's first window of 40000 bytes from
+// offset 36 ends at 40036.
+Bytes dataBehindJunk(std::size_t bodySize) {
+    WavLayout shape = mono16();
+    shape.chunksBefore = {{"JUNK", Bytes(bodySize, 0)}};
+    return buildWav(shape);
+}
+
 }  // namespace
 
 TEST(WavReader, LocatesTheDataChunk) {
@@ -220,6 +229,10 @@ TEST(WavReader, LocatesTheDataChunk) {
         {"another chunk behind the data chunk",
          wavWith(mono16(), [](WavLayout& s) { s.chunksAfter = {{"LIST", Bytes(10, 0)}}; }), 44, 16},
         {"empty data chunk ending the file", wavWith(mono16(), [](WavLayout& s) { s.data = {}; }), 44, 0},
+        {"data header ending with the walk's window", dataBehindJunk(39984), 40036, 16},
+        {"data header across the window's end, 2 bytes in it", dataBehindJunk(39986), 40038, 16},
+        {"data header across the window's end, 6 bytes in it", dataBehindJunk(39990), 40042, 16},
+        {"data header right behind the window", dataBehindJunk(39992), 40044, 16},
     };
     for (const Layout& row : cases) {
         SCOPED_TRACE(row.name);

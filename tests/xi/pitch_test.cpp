@@ -24,8 +24,7 @@ const PitchRow PITCH_TABLE[] = {
     {26414528, -128, -64}, {347, -67, -12},      {2625, -32, -8},
 };
 
-// The same formula evaluated in single precision, to show that the table
-// tells the two apart.
+// The same formula evaluated in single precision.
 int singlePrecisionFinetune(std::int32_t rate) {
     const float x = 17.31211f * std::log(static_cast<float>(rate)) - 0.854f;
     return static_cast<int>(std::lround((x - std::trunc(x)) * 128.0f)) - 64;
@@ -40,9 +39,18 @@ TEST(PitchFromRate, GivesNoteAndFinetuneOfTheRate) {
     }
 }
 
-TEST(PitchFromRate, TableHoldsRatesThatSinglePrecisionMisses) {
-    EXPECT_NE(singlePrecisionFinetune(347), -12);
-    EXPECT_NE(singlePrecisionFinetune(2625), -8);
+// At these rates single precision rounds the finetune to another step: the
+// converter's own pitch must be the double-precision one.
+TEST(PitchFromRate, KeepsDoublePrecisionWhereSinglePrecisionRoundsOtherwise) {
+    const struct {
+        std::int32_t rate;
+        int finetune;
+    } rows[] = {{347, -12}, {2625, -8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " Hz");
+        ASSERT_NE(singlePrecisionFinetune(row.rate), row.finetune) << "the rate tells the precisions apart";
+        EXPECT_EQ(pitchFromRate(row.rate).finetune, row.finetune);
+    }
 }
 
 TEST(PitchFromRate, RatesWithoutALogarithmGiveZeros) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "xi/xi_fixture.h"
 
 namespace {

@@ -1,0 +1,60 @@
+// Preloaded into the converter by the tests: writes to its temporary XI
+// files (.krivelan-<pid>-<n>.tmp) fail or fall short as the environment
+// asks, as a full or failing disk would.
+//   SHIM_WRITE_FAIL_AT=N    a write that reaches byte N of the file puts only
+//                           the bytes before it; writes from byte N on fail
+//   SHIM_WRITE_FAILURES=K   only the first K of those writes fail, later ones
+//                           go through (a passing error); unset: all fail
+//   SHIM_WRITE_ERROR=EIO    the failure's error; ENOSPC unless set
+//   SHIM_WRITE_MOST=N       each write puts at most N bytes
+#include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "fd_path.h"
+
+namespace {
+
+bool temporaryOutput(int fd) {
+    char path[PATH_MAX];
+    if (!descriptorPath(fd, path)) return false;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    const size_t nameLength = strlen(name);
+    return strncmp(name, ".krivelan-", 10) == 0 && nameLength > 14 && strcmp(name + nameLength - 4, ".tmp") == 0;
+}
+
+// The setting's value, or fallback when it is not set.
+unsigned long long setting(const char* name, unsigned long long fallback) {
+    const char* text = getenv(name);
+    return text != nullptr ? strtoull(text, nullptr, 10) : fallback;
+}
+
+unsigned long long failuresSoFar = 0;
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+    if (count == 0 || !temporaryOutput(fd)) return real(fd, buffer, count);
+    const unsigned long long most = setting("SHIM_WRITE_MOST", ULLONG_MAX);
+    if (count > most) count = static_cast<size_t>(most);
+    const unsigned long long failAt = setting("SHIM_WRITE_FAIL_AT", ULLONG_MAX);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0 && static_cast<unsigned long long>(at) >= failAt) {
+        if (failuresSoFar < setting("SHIM_WRITE_FAILURES", ULLONG_MAX)) {
+            ++failuresSoFar;
+            const char* error = getenv("SHIM_WRITE_ERROR");
+            errno = error != nullptr && strcmp(error, "EIO") == 0 ? EIO : ENOSPC;
+            return -1;
+        }
+    } else if (at >= 0 && failAt - static_cast<unsigned long long>(at) < count) {
+        count = static_cast<size_t>(failAt - static_cast<unsigned long long>(at));
+    }
+    return real(fd, buffer, count);
+}

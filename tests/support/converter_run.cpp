@@ -1,0 +1,310 @@
+#include "support/converter_run.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+
+#ifndef KRIVELAN_BINARY
+#define KRIVELAN_BINARY "krivelan"
+#endif
+
+std::vector<std::string> outputRows(const std::string& output) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        rows.push_back(output.substr(start, end - start));
+    }
+    if (start < output.size()) rows.push_back(output.substr(start));
+    return rows;
+}
+
+RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+    ConverterProcess process = startConverter({.folder = folder, .arguments = arguments, .environment = environment});
+    return finishConverter(process);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wideText(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                          static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
+}
+
+// One argument as CommandLineToArgvW reads it back: quoted, with the
+// backslashes ahead of a quote (or of the closing quote) doubled.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+    line += L" \"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+// The inherited environment with entries ahead of it, which wins over later
+// entries of the same name.
+std::wstring environmentBlock(const std::vector<std::string>& entries) {
+    std::wstring block;
+    for (const std::string& entry : entries) block += wideText(entry) + L'\0';
+    wchar_t* inherited = GetEnvironmentStringsW();
+    for (const wchar_t* at = inherited; *at != L'\0'; at += std::wcslen(at) + 1) block += std::wstring(at) + L'\0';
+    FreeEnvironmentStringsW(inherited);
+    return block + L'\0';
+}
+
+// Made absolute at start, before any test changes the current directory: a
+// path of the build machine such as /build/krivelan.exe (under wine) would
+// otherwise name a file on another drive.
+const std::filesystem::path CONVERTER = std::filesystem::absolute(KRIVELAN_BINARY);
+
+void closeIfOpen(void*& handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = nullptr;
+}
+
+}  // namespace
+
+ConverterProcess startConverter(const ConverterRun& run) {
+    ConverterProcess process;
+    process.stdoutTo = run.stdoutTo;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                             OPEN_EXISTING, 0, nullptr);
+    HANDLE writeEnd = nullptr;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+    if (run.stdoutTo == ConverterStdout::NewConsole) {
+        flags |= CREATE_NEW_CONSOLE;
+    } else {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nul;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        if (run.stdoutTo == ConverterStdout::Pipe) {
+            HANDLE readEnd = nullptr;
+            if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
+            SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+            process.outputEnd = readEnd;
+            startup.hStdOutput = writeEnd;
+        } else if (run.stdoutTo == ConverterStdout::Handle) {
+            startup.hStdOutput = run.stdoutHandle;
+            startup.hStdError = run.stdoutHandle;
+        } else {
+            startup.hStdOutput = nul;
+        }
+    }
+    const std::wstring program = CONVERTER.wstring();
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::string& argument : run.arguments) appendQuoted(line, wideText(argument));
+    std::wstring block = environmentBlock(run.environment);
+    PROCESS_INFORMATION child{};
+    const bool inherit = run.stdoutTo != ConverterStdout::NewConsole;
+    process.started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit, flags, block.data(),
+                                     run.folder.c_str(), &startup, &child);
+    if (writeEnd != nullptr) CloseHandle(writeEnd);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    if (!process.started) {
+        closeIfOpen(process.outputEnd);
+        return process;
+    }
+    process.process = child.hProcess;
+    process.thread = child.hThread;
+    process.id = child.dwProcessId;
+    return process;
+}
+
+bool converterEnded(ConverterProcess& process) {
+    return !process.started || WaitForSingleObject(process.process, 0) != WAIT_TIMEOUT;
+}
+
+// The key press reaches every process on that console, this one too while it
+// is attached: it ignores Ctrl+C until the converter has ended.
+bool pressCtrlC(ConverterProcess& process) {
+    if (!process.started || process.stdoutTo != ConverterStdout::NewConsole) return false;
+    FreeConsole();
+    if (!AttachConsole(process.id)) return false;
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    process.ctrlCPressed = true;
+    const bool pressed = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    FreeConsole();
+    return pressed;
+}
+
+RunResult finishConverter(ConverterProcess& process) {
+    RunResult result;
+    if (process.outputEnd != nullptr) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(process.outputEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            result.output.append(buffer, got);
+        }
+        closeIfOpen(process.outputEnd);
+    }
+    if (!process.started) return result;
+    WaitForSingleObject(process.process, INFINITE);
+    if (process.ctrlCPressed) SetConsoleCtrlHandler(nullptr, FALSE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.process, &status);
+    result.exitStatus = static_cast<int>(status);
+    closeIfOpen(process.thread);
+    closeIfOpen(process.process);
+    process.started = false;
+    return result;
+}
+
+#else
+
+extern char** environ;
+
+namespace {
+
+// What the child needs, prepared before the fork: the child then only
+// calls what is safe between fork and exec.
+struct ChildSetup {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
+std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+ChildSetup childSetup(const ConverterRun& run) {
+    ChildSetup setup;
+    setup.arguments.push_back(KRIVELAN_BINARY);
+    setup.arguments.insert(setup.arguments.end(), run.arguments.begin(), run.arguments.end());
+    setup.environment = run.environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        bool replaced = false;
+        for (const std::string& added : run.environment) replaced = replaced || nameOf(added) == nameOf(*entry);
+        if (!replaced) setup.environment.emplace_back(*entry);
+    }
+    for (std::string& argument : setup.arguments) setup.argv.push_back(argument.data());
+    for (std::string& entry : setup.environment) setup.envp.push_back(entry.data());
+    setup.argv.push_back(nullptr);
+    setup.envp.push_back(nullptr);
+    return setup;
+}
+
+// A pseudo terminal of the given size that passes bytes through unchanged
+// (no CR added before LF): the converter writes its own CR LF. Returns the
+// terminal's end for the child; sets the end the test reads.
+int openTerminal(const ConverterRun& run, int& readEnd) {
+    readEnd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (readEnd < 0 || grantpt(readEnd) != 0 || unlockpt(readEnd) != 0 || ptsname_r(readEnd, name, sizeof name) != 0) {
+        throw std::runtime_error("no pseudo terminal");
+    }
+    const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    if (terminal < 0 || tcgetattr(terminal, &settings) != 0) throw std::runtime_error("cannot open " + std::string(name));
+    cfmakeraw(&settings);
+    tcsetattr(terminal, TCSANOW, &settings);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(run.terminalColumns);
+    size.ws_row = static_cast<unsigned short>(run.terminalRows);
+    ioctl(terminal, TIOCSWINSZ, &size);
+    return terminal;
+}
+
+int childStdout(const ConverterRun& run, int& readEnd) {
+    if (run.stdoutTo == ConverterStdout::Terminal) return openTerminal(run, readEnd);
+    if (run.stdoutTo == ConverterStdout::Discarded) return open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    readEnd = ends[0];
+    return ends[1];
+}
+
+}  // namespace
+
+ConverterProcess startConverter(const ConverterRun& run) {
+    ConverterProcess process;
+    process.stdoutTo = run.stdoutTo;
+    ChildSetup setup = childSetup(run);
+    const int output = childStdout(run, process.outputEnd);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input, STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        // Only the standard streams go along, so a limit on open files
+        // counts the converter's own alone.
+        close_range(3, ~0u, 0);
+        if (run.openFilesLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(run.openFilesLimit), static_cast<rlim_t>(run.openFilesLimit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
+        if (chdir(run.folder.c_str()) != 0) _exit(127);
+        execve(setup.argv[0], setup.argv.data(), setup.envp.data());
+        _exit(127);
+    }
+    close(output);
+    close(input);
+    process.started = child > 0;
+    process.id = child;
+    return process;
+}
+
+bool converterEnded(ConverterProcess& process) {
+    if (!process.started || process.reaped) return true;
+    process.reaped = waitpid(process.id, &process.waitStatus, WNOHANG) == process.id;
+    return process.reaped;
+}
+
+void signalConverter(const ConverterProcess& process, int signal) {
+    if (process.started && !process.reaped) kill(process.id, signal);
+}
+
+RunResult finishConverter(ConverterProcess& process) {
+    RunResult result;
+    if (process.outputEnd >= 0) {
+        char buffer[4096];
+        ssize_t got;
+        // A terminal whose other end is closed reports EIO instead of an end.
+        while ((got = read(process.outputEnd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+            if (got > 0) result.output.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(process.outputEnd);
+        process.outputEnd = -1;
+    }
+    if (!process.started) return result;
+    while (!process.reaped) {
+        const pid_t ended = waitpid(process.id, &process.waitStatus, 0);
+        process.reaped = ended == process.id || (ended < 0 && errno != EINTR);
+    }
+    const int status = process.waitStatus;
+    result.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.endingSignal;
+    process.started = false;
+    return result;
+}
+
+#endif
