@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
 namespace {
@@ -28,9 +30,7 @@ std::string upper(std::string name) {
 
 std::vector<std::string> reportedNames(const std::string& output) {
     std::vector<std::string> names;
-    std::size_t start = 0;
-    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = output.substr(start, end - start);
+    for (const std::string& line : outputRows(output)) {
         const std::size_t arrow = line.find(" ──→");
         if (line.rfind("    ", 0) == 0 && arrow != std::string::npos) {
             std::string name = line.substr(4, arrow - 4);
