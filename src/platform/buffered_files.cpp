@@ -15,14 +15,17 @@ std::uint64_t readFaultFrom = faults::NEVER;
 std::uint64_t writeFaultFrom = faults::NEVER;
 
 // Reads that go on where the last one ended are served from a read-ahead
-// buffer filled in large pieces. Reads elsewhere (single frames, blocks taken
-// backwards) go to the file directly. One input owns the buffer at a time.
+// buffer filled in large pieces; so are reads that end where the last one
+// began (blocks taken backwards), from a piece that ends with them. Other
+// reads (single frames) go to the file directly. One input owns the buffer
+// at a time.
 constexpr std::size_t READ_AHEAD_SIZE = files::READ_AHEAD_BYTES;
 
 struct ReadAhead {
     const InputFile* owner = nullptr;
     std::uint64_t start = 0;
     std::size_t length = 0;
+    std::uint64_t lastStart = 0;
     std::uint64_t lastEnd = 0;
     std::array<std::uint8_t, READ_AHEAD_SIZE> bytes;
 };
@@ -32,6 +35,7 @@ void takeReadAhead(const InputFile& file) {
     readAhead.owner = &file;
     readAhead.start = 0;
     readAhead.length = 0;
+    readAhead.lastStart = 0;
     readAhead.lastEnd = 0;
 }
 
@@ -49,12 +53,25 @@ std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_
     return take;
 }
 
+// The piece of the file that ends at end, as long as the buffer or as the
+// file up to there.
+void refillEndingAt(const InputFile& file, std::uint64_t end) {
+    readAhead.start = end > READ_AHEAD_SIZE ? end - READ_AHEAD_SIZE : 0;
+    readAhead.length = files::readAt(file, readAhead.bytes.data(), static_cast<std::size_t>(end - readAhead.start),
+                                     readAhead.start);
+}
+
 // count is already cut to what fault injection lets through, and so is
 // every refill of the read-ahead buffer.
 std::size_t readDisk(const InputFile& file, std::uint8_t* buffer, std::size_t count) {
     if (readAhead.owner != &file) takeReadAhead(file);
     const std::uint64_t offset = file.position;
     std::size_t done = copyReadAhead(offset, buffer, count);
+    const bool backward = done == 0 && count > 0 && count < READ_AHEAD_SIZE && offset + count == readAhead.lastStart;
+    if (backward) {
+        refillEndingAt(file, offset + count);
+        done = copyReadAhead(offset, buffer, count);
+    }
     const bool sequential = done > 0 || offset == readAhead.lastEnd;
     while (sequential && done < count && count - done < READ_AHEAD_SIZE) {
         const std::uint64_t next = offset + done;
@@ -67,6 +84,7 @@ std::size_t readDisk(const InputFile& file, std::uint8_t* buffer, std::size_t co
         done += copied;
     }
     if (done < count) done += files::readAt(file, buffer + done, count - done, offset + done);
+    readAhead.lastStart = offset;
     readAhead.lastEnd = offset + done;
     return done;
 }
@@ -81,7 +99,7 @@ std::size_t readMemory(const InputFile& file, std::uint8_t* buffer, std::size_t 
 
 // Output goes to disk in pieces of this buffer's size: a write call costs far
 // more than copying a block into the buffer. One output is open at a time.
-constexpr std::size_t WRITE_BEHIND_SIZE = 128 * 1024;
+constexpr std::size_t WRITE_BEHIND_SIZE = files::WRITE_BEHIND_BYTES;
 std::array<std::uint8_t, WRITE_BEHIND_SIZE> writeBehind;
 
 bool writeBuffered(OutputFile& file, const std::uint8_t* bytes, std::size_t count) {

@@ -12,13 +12,16 @@
 namespace platform::files {
 
 // How much one read from the system takes when reads go on where the last
-// one ended: a call costs more than copying. In a browser a file read is a
-// slice of a File object, whose cost per call is far higher, so the web
-// layer reads in larger pieces.
+// one ended, and how much one write of an output hands over: a call costs
+// more than copying. In a browser a read is a slice of a File object and a
+// write a new Blob, whose cost per call is far higher, so the web layer
+// takes larger pieces.
 #ifdef __EMSCRIPTEN__
 inline constexpr std::size_t READ_AHEAD_BYTES = 8 * 1024 * 1024;
+inline constexpr std::size_t WRITE_BEHIND_BYTES = 8 * 1024 * 1024;
 #else
 inline constexpr std::size_t READ_AHEAD_BYTES = 128 * 1024;
+inline constexpr std::size_t WRITE_BEHIND_BYTES = 128 * 1024;
 #endif
 
 // From the system's layer: reads up to count bytes at offset of an open

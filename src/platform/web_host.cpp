@@ -12,12 +12,17 @@ EM_JS(int, hostFindFile, (const char* path, int length),
       { return Module.host.findFile(HEAPU8.slice(path, path + length)); });
 EM_JS(int, hostIsFolder, (const char* name, int length),
       { return Module.host.isFolder(HEAPU8.slice(name, name + length)) ? 1 : 0; });
-EM_JS(int, hostRead, (int index, double offset, std::uint8_t* buffer, int count),
-      { return Module.host.read(index, offset, HEAPU8.subarray(buffer, buffer + count)); });
+// Reading waits for the browser: the program is suspended meanwhile. An
+// asynchronous import takes a name of its own, so hostRead passes it on.
+EM_ASYNC_JS(int, readAsynchronously, (int index, double offset, std::uint8_t* buffer, int count),
+            { return await Module.host.read(index, offset, HEAPU8.subarray(buffer, buffer + count)); });
+int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
+    return readAsynchronously(index, offset, buffer, count);
+}
 EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesListed(count, bytes); });
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),
-      { return Module.host.writeOutput(output, HEAPU8.slice(bytes, bytes + count)) ? 1 : 0; });
+      { return Module.host.writeOutput(output, HEAPU8.subarray(bytes, bytes + count)) ? 1 : 0; });
 EM_JS(int, hostPlaceOutput, (int output, const char* name, int length),
       { return Module.host.placeOutput(output, HEAPU8.slice(name, name + length)) ? 1 : 0; });
 EM_JS(void, hostDropOutput, (int output), { Module.host.dropOutput(output); });

@@ -93,7 +93,8 @@ TEST_F(InputTest, LargeReadsArriveWhole) {
 
 // A conversion's reads: the headers, the chunk walk's window and two loop
 // frames, then blocks forward, one block again after a seek back, on to the
-// end, and the writer's blocks from the cut. Every byte is checked against
+// end, blocks backwards from the end (the zero-crossing search), and the
+// writer's blocks from the cut. Every byte is checked against
 // the file, whose content repeats nowhere, so a read served from the wrong
 // part of the read-ahead buffer shows.
 TEST_F(InputTest, AConversionsReadsDeliverTheFilesBytes) {
@@ -112,6 +113,7 @@ TEST_F(InputTest, AConversionsReadsDeliverTheFilesBytes) {
     };
     std::vector<Read> reads = {{0, 20}, {20, 16}, {36, BLOCK}, {DATA_START, 2}, {content.size() - 4, 2}};
     for (unsigned block : {0u, 1u, 2u, 3u, 4u, 3u, 4u, 5u, 6u, 7u, 8u, 9u}) reads.push_back({DATA_START + block * BLOCK, BLOCK});
+    for (unsigned block = 9; block-- > 0;) reads.push_back({DATA_START + block * BLOCK, BLOCK});
     for (std::uint64_t block = 0; block < 10; ++block) reads.push_back({DATA_START + 6 + block * BLOCK, BLOCK});
 
     platform::InputFile input;

@@ -15,9 +15,11 @@ importScripts("krivelan.js");
 // Compiled once when the worker starts, so that no run fetches anything.
 const compiled = WebAssembly.compileStreaming(fetch("krivelan.wasm"));
 
-// XI data are kept in pieces of this size, each a Blob of its own, which the
-// browser may keep outside the worker's memory.
-const BLOB_PIECE_BYTES = 8 * 1024 * 1024;
+// XI data go into Blobs at once, as the converter writes them: the browser
+// keeps their bytes outside the worker's memory, and may keep them on disk.
+// Every so many pieces are joined into one, so that a large file is made of
+// a few hundred Blobs, not of thousands.
+const PIECES_JOINED = 64;
 // Console operations and progress go to the page at most this often.
 const POST_INTERVAL_MS = 30;
 
@@ -32,12 +34,13 @@ function bytesKey(bytes) {
     return key;
 }
 
-function createHost(files, folders) {
+// finished: called when the converter's console is finished, which is the
+// last thing a run does.
+function createHost(files, folders, finished) {
     const paths = files.map((picked) => encoder.encode(picked.path));
     const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
     const folderNames = new Set(folders.map((name) => bytesKey(encoder.encode(name))));
-    const reader = new FileReaderSync();
-    const making = new Map();  // output number -> {pieces, pending, pendingBytes}
+    const making = new Map();  // output number -> {joined, pieces}: Blobs of the data so far
     const held = new Map();    // name key -> {name, blob}
     let nextOutput = 0;
 
@@ -87,27 +90,41 @@ function createHost(files, folders) {
             progress.filesTotal = count;
             progress.bytesTotal = bytes;
         },
-        read(index, offset, view) {
+        // The slice's bytes come as a stream of small pieces, which the
+        // collector takes back far sooner than one large copy of the slice
+        // (FileReaderSync). A read that fails part way (the file changed or
+        // went away since it was picked) delivers what it got, as a failing
+        // disk does.
+        async read(index, offset, view) {
             const file = files[index].file;
-            if (offset >= file.size) return 0;
-            const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + view.length)));
-            view.set(bytes);
-            noteRead(index, offset + bytes.length);
+            let filled = 0;
+            try {
+                const reader = file.slice(offset, offset + view.length).stream().getReader();
+                for (;;) {
+                    const {done, value} = await reader.read();
+                    if (done) break;
+                    const piece = value.subarray(0, view.length - filled);
+                    view.set(piece, filled);
+                    filled += piece.length;
+                }
+            } catch {
+                // what arrived stands
+            }
+            noteRead(index, offset + filled);
             post(false);
-            return bytes.length;
+            return filled;
         },
         beginOutput() {
-            making.set(nextOutput, {pieces: [], pending: [], pendingBytes: 0});
+            making.set(nextOutput, {joined: [], pieces: []});
             return nextOutput++;
         },
+        // bytes is a view of the converter's memory: the Blob copies them.
         writeOutput(output, bytes) {
             const made = making.get(output);
-            made.pending.push(bytes);
-            made.pendingBytes += bytes.length;
-            if (made.pendingBytes >= BLOB_PIECE_BYTES) {
-                made.pieces.push(new Blob(made.pending));
-                made.pending = [];
-                made.pendingBytes = 0;
+            made.pieces.push(new Blob([bytes]));
+            if (made.pieces.length === PIECES_JOINED) {
+                made.joined.push(new Blob(made.pieces));
+                made.pieces = [];
             }
             return true;
         },
@@ -116,7 +133,7 @@ function createHost(files, folders) {
             making.delete(output);
             const key = bytesKey(name);
             held.delete(key);  // a name placed again moves to the end, as the last one converted
-            held.set(key, {name: decoder.decode(name), blob: new Blob([...made.pieces, ...made.pending])});
+            held.set(key, {name: decoder.decode(name), blob: new Blob([...made.joined, ...made.pieces])});
             return true;
         },
         dropOutput: (output) => making.delete(output),
@@ -132,16 +149,20 @@ function createHost(files, folders) {
             finish() {
                 finishProgress();
                 post(true);
+                finished();
             },
         },
         outputs: () => [...held.values()],
     };
 }
 
+// The converter waits for reads without blocking the worker, so its main
+// returns long before the run ends; the end is the console's finish.
 async function run(message) {
-    const host = createHost(message.files, message.folders);
     const module = await compiled;
+    let host;
     await new Promise((resolve, reject) => {
+        host = createHost(message.files, message.folders, resolve);
         createKrivelan({
             arguments: message.args,
             host,
@@ -151,14 +172,19 @@ async function run(message) {
             },
             print: () => {},
             printErr: () => {},
-            onExit: resolve,
             onAbort: (what) => reject(new Error(String(what))),
         }).catch(reject);
     });
     postMessage({type: "done", outputs: host.outputs()});
 }
 
+// Whatever goes wrong outside the converter's own calls ends the run on the
+// page with a message, instead of leaving it waiting.
+const reportFailure = (error) => postMessage({type: "failed", message: String(error && error.message || error)});
+self.addEventListener("unhandledrejection", (event) => reportFailure(event.reason));
+self.addEventListener("error", (event) => reportFailure(event.message));
+
 onmessage = (event) => {
     if (event.data.type !== "run") return;
-    run(event.data).catch((error) => postMessage({type: "failed", message: String(error && error.message || error)}));
+    run(event.data).catch(reportFailure);
 };

@@ -1,0 +1,140 @@
+"""The web edition in headless Chromium: the built folder served on
+127.0.0.1, the page driven through Selenium, and what the page shows read
+back from its elements."""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *arguments):
+        pass
+
+
+def serve(folder):
+    """A static web server for folder on a free port of 127.0.0.1."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def find_chromium():
+    for name in (os.environ.get("KRIVELAN_CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    raise RuntimeError("no Chromium found on PATH (or set KRIVELAN_CHROMIUM)")
+
+
+def start_browser(downloads):
+    options = Options()
+    options.binary_location = find_chromium()
+    # No connections of Chromium's own: the machine may have no network, and
+    # any request the page makes must be its own.
+    for flag in ("--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-default-apps",
+                 "--window-size=1100,1300",
+                 # Any name but 127.0.0.1 fails to resolve, so nothing can
+                 # reach another machine even by mistake.
+                 "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                              options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.driver = driver
+        driver.get(url)
+        self.wait_for(lambda: driver.execute_script("return document.readyState") == "complete")
+
+    def wait_for(self, condition, seconds=600, what="the page"):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise TimeoutError(f"{what} did not get there in {seconds} s")
+
+    def pick(self, paths):
+        self.driver.find_element(By.ID, "pick-files").send_keys("\n".join(paths))
+
+    def convert(self, pattern, percent, seconds=600):
+        for field, value in (("pattern", pattern), ("percent", percent)):
+            box = self.driver.find_element(By.ID, field)
+            box.clear()
+            if value:
+                box.send_keys(value)
+        self.driver.find_element(By.ID, "convert").click()
+        self.wait_for(lambda: self.state() in ("done", "failed"), seconds, "the conversion")
+        return self.state()
+
+    def state(self):
+        return self.driver.execute_script("return document.body.dataset.state || ''")
+
+    def grid(self):
+        """Every row of the console, scrolled-off ones first, as (characters, colours)."""
+        rows = self.driver.execute_script("""
+            return [...document.querySelectorAll('#screen .row')].map(row => [...row.children].map(span =>
+                [span.textContent, span.className === 'cd' ? -1 : Number(span.className.slice(1))]));""")
+        cells = []
+        for spans in rows:
+            characters = "".join(text for text, _ in spans)
+            colours = [colour for text, colour in spans for _ in text]
+            cells.append((characters, colours))
+        return cells
+
+    def output_names(self):
+        return [button.text.removeprefix("Save ") for button in
+                self.driver.find_elements(By.CSS_SELECTOR, "#outputs button")]
+
+    def save_each(self):
+        for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button"):
+            button.click()
+
+    def save_all_as_zip(self):
+        # Chromium can write into a folder, but a headless one cannot ask for
+        # it: the page then takes the other way, a ZIP archive.
+        self.driver.execute_script("window.showDirectoryPicker = undefined;")
+        self.driver.find_element(By.ID, "save-all").click()
+
+    def requests(self):
+        """The addresses of every request the page and its worker made."""
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message.get("method") == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+    def console_errors(self):
+        return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+def wait_for_download(folder, name, seconds=600):
+    path = os.path.join(folder, name)
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
+            return path
+        time.sleep(0.05)
+    raise TimeoutError(f"no download {name} in {seconds} s")
