@@ -10,7 +10,7 @@
 //                 {type: "done", outputs: [{name, blob}]}, {type: "failed", message}
 "use strict";
 
-importScripts("krivelan.js");
+importScripts("krivelan.js", "reading.js");
 
 // Compiled once when the worker starts, so that no run fetches anything.
 const compiled = WebAssembly.compileStreaming(fetch("krivelan.wasm"));
@@ -40,6 +40,7 @@ function createHost(files, folders, finished) {
     const paths = files.map((picked) => encoder.encode(picked.path));
     const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
     const folderNames = new Set(folders.map((name) => bytesKey(encoder.encode(name))));
+    const reading = createFileReading(files);
     const making = new Map();  // output number -> {joined, pieces}: Blobs of the data so far
     const held = new Map();    // name key -> {name, blob}
     let nextOutput = 0;
@@ -90,26 +91,8 @@ function createHost(files, folders, finished) {
             progress.filesTotal = count;
             progress.bytesTotal = bytes;
         },
-        // The slice's bytes come as a stream of small pieces, which the
-        // collector takes back far sooner than one large copy of the slice
-        // (FileReaderSync). A read that fails part way (the file changed or
-        // went away since it was picked) delivers what it got, as a failing
-        // disk does.
         async read(index, offset, view) {
-            const file = files[index].file;
-            let filled = 0;
-            try {
-                const reader = file.slice(offset, offset + view.length).stream().getReader();
-                for (;;) {
-                    const {done, value} = await reader.read();
-                    if (done) break;
-                    const piece = value.subarray(0, view.length - filled);
-                    view.set(piece, filled);
-                    filled += piece.length;
-                }
-            } catch {
-                // what arrived stands
-            }
+            const filled = await reading.read(index, offset, view);
             noteRead(index, offset + filled);
             post(false);
             return filled;
