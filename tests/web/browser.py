@@ -24,9 +24,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder):
+class IsolatingHandler(QuietHandler):
+    """Makes the page cross-origin isolated, which the browser asks before it
+    measures the page's memory (performance.measureUserAgentSpecificMemory)."""
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+
+def serve(folder, isolated=False):
     """A static web server for folder on a free port of 127.0.0.1."""
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
+    handler = IsolatingHandler if isolated else QuietHandler
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -38,7 +49,12 @@ def find_chromium():
     raise RuntimeError("no Chromium found on PATH (or set KRIVELAN_CHROMIUM)")
 
 
-def start_browser(downloads):
+# Lets a measurement of the page's memory start at once instead of at the
+# browser's next idle time, seconds later.
+MEASURE_MEMORY_AT_ONCE = "--enable-blink-features=ForceEagerMeasureMemory"
+
+
+def start_browser(downloads, extra_flags=()):
     options = Options()
     options.binary_location = find_chromium()
     # No connections of Chromium's own: the machine may have no network, and
@@ -49,6 +65,8 @@ def start_browser(downloads):
                  # Any name but 127.0.0.1 fails to resolve, so nothing can
                  # reach another machine even by mistake.
                  "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"):
+        options.add_argument(flag)
+    for flag in extra_flags:
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
@@ -64,8 +82,17 @@ def start_browser(downloads):
 class Page:
     def __init__(self, driver, url):
         self.driver = driver
-        driver.get(url)
-        self.wait_for(lambda: driver.execute_script("return document.readyState") == "complete")
+        self.open(url)
+
+    def open(self, url, paths=()):
+        """Loads url afresh and picks paths. A fresh page is also a fresh
+        count of its downloads: after several in a row, Chromium takes a
+        page's further downloads for unwanted ones and, headless, drops them
+        without a word."""
+        self.driver.get(url)
+        self.wait_for(lambda: self.driver.execute_script("return document.readyState") == "complete")
+        if paths:
+            self.pick(paths)
 
     def wait_for(self, condition, seconds=600, what="the page"):
         deadline = time.time() + seconds
@@ -73,7 +100,8 @@ class Page:
             if condition():
                 return
             time.sleep(0.05)
-        raise TimeoutError(f"{what} did not get there in {seconds} s")
+        messages = [entry["message"] for entry in self.driver.get_log("browser")]
+        raise TimeoutError(f"{what} did not get there in {seconds} s; the browser's console said: {messages[-20:]}")
 
     def pick(self, paths):
         self.driver.find_element(By.ID, "pick-files").send_keys("\n".join(paths))
@@ -128,6 +156,58 @@ class Page:
 
     def console_errors(self):
         return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+def renderer_memory_kib():
+    """The resident memory of Chromium's renderer processes, where the page
+    and its workers run: the garbage the collector has not yet taken back
+    included."""
+    total = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if b"--type=renderer" not in cmdline.read():
+                    continue
+            with open(f"/proc/{pid}/status") as status:
+                total += next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+        except (OSError, StopIteration):
+            continue
+    return total
+
+
+def convert_watching_memory(page, pattern, seconds=900):
+    """Runs pattern with the default percentage and watches memory meanwhile.
+    Gives the run's state, its seconds, the renderer's peak resident memory
+    in KiB and, on a page served isolated, the peak of the live memory of the
+    page and its workers as the browser measures it (None otherwise)."""
+    driver = page.driver
+    driver.execute_script("""
+        document.getElementById('pattern').value = arguments[0];
+        document.getElementById('percent').value = '';
+        window.livePeak = crossOriginIsolated ? 0 : null;
+        window.measuring = false;""", pattern)
+    start = time.perf_counter()
+    driver.execute_script("document.getElementById('convert').click();")
+    peak = 0
+    deadline = time.time() + seconds
+    while page.state() not in ("done", "failed") and time.time() < deadline:
+        peak = max(peak, renderer_memory_kib())
+        _measure_live_memory(driver)
+        time.sleep(0.02)
+    elapsed = time.perf_counter() - start
+    _measure_live_memory(driver)
+    page.wait_for(lambda: not driver.execute_script("return window.measuring"), what="the memory measurement")
+    live = driver.execute_script("return window.livePeak")
+    return page.state(), elapsed, peak, None if live is None else live // 1024
+
+
+def _measure_live_memory(driver):
+    driver.execute_script("""
+        if (window.livePeak === null || window.measuring) return;
+        window.measuring = true;
+        performance.measureUserAgentSpecificMemory().then((measured) => {
+            window.livePeak = Math.max(window.livePeak, measured.bytes);
+        }).finally(() => { window.measuring = false; });""")
 
 
 def wait_for_download(folder, name, seconds=600):

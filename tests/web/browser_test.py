@@ -7,8 +7,8 @@ Chromium. The page's console must show what the terminal shows, cell for cell
 and colour for colour, scrolled-off rows included; each XI file the page
 saves must hold the native file's bytes, and its ZIP archive exactly those
 files. No request may leave 127.0.0.1 and the browser's console must stay
-free of errors. A last check converts a 256 MiB file and watches the page's
-memory. A screenshot of the page after a run goes to OUT/web-edition.png.
+free of errors. A last check converts a 256 MiB file and measures the
+memory of the page and its workers. A screenshot of the page after a run goes to OUT/web-edition.png.
 
   browser_test.py SITE NATIVE_BUILD OUT
     SITE          the built web folder (build-web/site)
@@ -22,7 +22,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -94,10 +93,11 @@ RUNS = [
 ]
 
 
-def run_table(page, files, downloads):
+def run_table(page, url, files, downloads):
     for what, pattern, percent, arguments in RUNS:
         print(f"== {what}", flush=True)
         expected_grid, expected_files = native_run(files, arguments)
+        page.open(url, files)
         check(page.convert(pattern, percent) == "done", f"{what}: the page's run did not finish")
         compare_grids(what, page.grid(), expected_grid)
         names = page.output_names()
@@ -115,7 +115,7 @@ def run_table(page, files, downloads):
         check(held == expected_files, f"{what}: the ZIP holds {sorted(held)}, not exactly the XI files")
 
 
-def run_many(page, files):
+def run_many(page, url, files):
     """Forty files: the rows that scroll off the screen stay above it."""
     folder = tempfile.mkdtemp(prefix="krivelan-many-")
     tone = next(path for path in files if path.endswith("piano.wav"))
@@ -124,76 +124,50 @@ def run_many(page, files):
         many.append(os.path.join(folder, f"S{number:03}.WAV"))
         shutil.copy(tone, many[-1])
     print("== forty files", flush=True)
-    page.driver.refresh()
-    page.wait_for(lambda: page.driver.execute_script("return document.readyState") == "complete")
-    page.pick(many)
+    page.open(url, many)
     expected_grid, _ = native_run(many, ["*.*"])
     check(page.convert("*.*", "") == "done", "forty files: the page's run did not finish")
     compare_grids("forty files", page.grid(), expected_grid)
     shutil.rmtree(folder)
 
 
-def renderer_memory_kib():
-    """The resident memory of Chromium's renderer processes, where the page
-    and its worker run."""
-    total = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                if b"--type=renderer" not in cmdline.read():
-                    continue
-            with open(f"/proc/{pid}/status") as status:
-                total += next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
-        except (OSError, StopIteration):
-            continue
-    return total
-
-
-def peak_memory_of_run(page, name, seconds=900):
-    peak = 0
-    page.driver.execute_script("document.getElementById('pattern').value = arguments[0];"
-                               "document.getElementById('percent').value = '';"
-                               "document.getElementById('convert').click();", name)
-    deadline = time.time() + seconds
-    while page.state() not in ("done", "failed") and time.time() < deadline:
-        peak = max(peak, renderer_memory_kib())
-        time.sleep(0.05)
-    return page.state(), peak
-
-
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
 
 
-def large_file(page, downloads):
-    """256 MiB: converted, equal to the native result, with the page's memory
-    at its peak no more than half the file's size above that for 1 MiB. (The
-    browser hands a file's bytes over in pieces that its collector frees some
-    time later, so the peak stands somewhat above the level; a file read whole
-    into memory would add all of its 256 MiB.)"""
+def large_file(page, downloads, isolated_origin):
+    """256 MiB: converted, equal to the native result, with the live memory of
+    the page and its workers at its peak no more than 48 MiB above that for a
+    1 MiB file: room for the pieces of 8 MiB on their way from the reader and
+    to the output, while a file read whole into memory would add 256 MiB.
+    The page is served cross-origin isolated here, which the browser asks
+    before it measures. The renderer's resident memory is shown beside it: it
+    holds the garbage of the file's pieces until the collector runs, so it
+    says little about what the page keeps."""
     print("== a 256 MiB file", flush=True)
     folder = tempfile.mkdtemp(prefix="krivelan-large-")
     small, large = os.path.join(folder, "SMALL.WAV"), os.path.join(folder, "LARGE.WAV")
     generator = os.path.join(native_build, "make_bench_wav")
     subprocess.run([generator, small, "16", "1", "tone"], check=True)
     subprocess.run([generator, large, "16", "256", "tone"], check=True)
-    page.driver.refresh()
-    page.wait_for(lambda: page.driver.execute_script("return document.readyState") == "complete")
-    page.pick([small, large])
-    peaks = {}
+    page.open(isolated_origin + "index.html", [small, large])
+    check(page.driver.execute_script("return crossOriginIsolated"), "the page served isolated is not isolated")
+    live, resident = {}, {}
     for name in ("SMALL.WAV", "LARGE.WAV"):
-        state, peaks[name] = peak_memory_of_run(page, name)
-        check(state == "done", f"{name}: the page's run did not finish")
+        state, _, resident[name], live[name] = browser.convert_watching_memory(page, name)
+        check(state == "done" and live[name], f"{name}: the page's run did not finish, or its memory was not measured")
     subprocess.run([native, "LARGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
     page.save_each()
     saved = browser.wait_for_download(downloads, "LARGE.XI")
     check(filecmp.cmp(saved, os.path.join(folder, "LARGE.XI"), shallow=False), "LARGE.XI differs from the native one")
-    grown = peaks["LARGE.WAV"] - peaks["SMALL.WAV"]
-    print(f"renderer memory at its peak: 1 MiB file {peaks['SMALL.WAV']} KiB, 256 MiB file {peaks['LARGE.WAV']} KiB",
-          flush=True)
-    check(grown < 128 * 1024, f"the page's memory grew by {grown} KiB for a file 255 MiB larger")
+    print(f"peak live memory of the page and its workers: 1 MiB file {live['SMALL.WAV']} KiB, "
+          f"256 MiB file {live['LARGE.WAV']} KiB", flush=True)
+    print(f"peak resident memory of the renderer: 1 MiB file {resident['SMALL.WAV']} KiB, "
+          f"256 MiB file {resident['LARGE.WAV']} KiB", flush=True)
+    grown = (live["LARGE.WAV"] or 0) - (live["SMALL.WAV"] or 0)
+    check(grown <= 48 * 1024, f"the page's live memory grew by {grown} KiB for a file 255 MiB larger")
     shutil.rmtree(folder)
 
 
@@ -202,25 +176,30 @@ def main():
     downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
     fixtures = tempfile.mkdtemp(prefix="krivelan-files-")
     files = make_files(fixtures)
-    server = browser.serve(site)
+    server, isolated_server = browser.serve(site), browser.serve(site, isolated=True)
     origin = f"http://127.0.0.1:{server.server_port}/"
-    driver = browser.start_browser(downloads)
+    isolated_origin = f"http://127.0.0.1:{isolated_server.server_port}/"
+    driver = browser.start_browser(downloads, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
-        page = browser.Page(driver, origin + "index.html")
-        page.pick(files)
-        run_table(page, files, downloads)
+        url = origin + "index.html"
+        page = browser.Page(driver, url)
+        run_table(page, url, files, downloads)
+        # The screenshot's names stay within ASCII, which every machine has a
+        # font for.
+        page.open(url, [path for path in files if os.path.basename(path).isascii()])
         page.convert("*.*", "5")
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
-        run_many(page, files)
+        run_many(page, url, files)
         if "--quick" not in sys.argv:
-            large_file(page, downloads)
-        strays = [url for url in page.requests() if not url.startswith((origin, "blob:", "data:"))]
+            large_file(page, downloads, isolated_origin)
+        strays = [url for url in page.requests() if not url.startswith((origin, isolated_origin, "blob:", "data:"))]
         check(not strays, f"requests that left 127.0.0.1: {strays}")
         errors = page.console_errors()
         check(not errors, f"errors in the browser's console: {errors}")
     finally:
         driver.quit()
         server.shutdown()
+        isolated_server.shutdown()
         shutil.rmtree(downloads, ignore_errors=True)
         shutil.rmtree(fixtures, ignore_errors=True)
     if failures:
