@@ -9,6 +9,8 @@
 #   the converter and its manual page;
 # - the Windows zip holds krivelan.exe, README.txt and MANUAL.txt (with CRLF
 #   line ends), and krivelan.exe runs under wine, in a wine prefix of its own.
+# - the web edition's zip holds its folder, and the source tree's browser test
+#   passes on that folder, served as it unpacks, against the source build.
 # Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
 # converts the same WAV files (a tiny one and the example files that the
 # source tree's krivelan_examples writes) into the same XI files, byte for byte,
@@ -19,7 +21,8 @@
 set -euo pipefail
 dist=$(cd "${1:-dist}" && pwd)
 source "$(dirname "$0")/../../tools/test-packages"
-install_missing_packages cmake make g++ gzip tar unzip groff-base bsdextrautils wine wine64
+install_missing_packages cmake make g++ gzip tar unzip groff-base bsdextrautils wine wine64 chromium chromium-driver \
+    python3-selenium
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -47,8 +50,8 @@ echo "version $version"
 tarball=krivelan-$version.tar.gz
 deb=krivelan_${version}_amd64.deb
 windows=krivelan-$version-windows-x86_64
-# A web edition's zip joins this list once tools/release makes one.
-expected=$(printf '%s\n' SHA256SUMS "$tarball" "$deb" "$windows.zip" | LC_ALL=C sort)
+web=krivelan-$version-web
+expected=$(printf '%s\n' SHA256SUMS "$tarball" "$deb" "$windows.zip" "$web.zip" | LC_ALL=C sort)
 present=$(cd "$dist" && LC_ALL=C ls -A)
 [ "$present" = "$expected" ] || fail "$dist holds $(words "$present"), not $(words "$expected")"
 
@@ -172,6 +175,18 @@ wineboot --init </dev/null >/dev/null 2>&1 || fail "wineboot failed"
 check_help "Windows zip" wine "$folder/krivelan.exe"
 convert windows wine "$folder/krivelan.exe"
 same_as windows deb
+
+echo "== web edition zip in headless Chromium"
+entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
+expected_entries=$(printf "$web/%s\n" "" fflate.js grid.js index.html krivelan.js krivelan.wasm page.js picking.js \
+    reader.js reading.js saving.js style.css worker.js | LC_ALL=C sort)
+[ "$entries" = "$expected_entries" ] || fail "$web.zip holds $(words "$entries")"
+if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
+    /usr/bin/python3 "$source_tree/tests/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
+        "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
+else
+    fail "$web.zip does not unpack"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
