@@ -72,7 +72,7 @@ def main():
     subprocess.run([generator, os.path.join(files, large), "16", str(mib), "tone"], check=True)
     subprocess.run([generator, os.path.join(files, small), "16", "1", "tone"], check=True)
     # Isolated, so that the browser measures the page's live memory.
-    server = browser.serve(served, isolated=True)
+    server = browser.serve(served, browser.IsolatingHandler)
     origin = f"http://127.0.0.1:{server.server_port}/"
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     try:

@@ -13,7 +13,8 @@ EM_JS(int, hostFindFile, (const char* path, int length),
 EM_JS(int, hostIsFolder, (const char* name, int length),
       { return Module.host.isFolder(HEAPU8.slice(name, name + length)) ? 1 : 0; });
 // Reading waits for the browser: the program is suspended meanwhile. An
-// asynchronous import takes a name of its own, so hostRead passes it on.
+// asynchronous import takes a name of its own, so hostRead passes it on, and
+// hostPlaceOutput likewise.
 EM_ASYNC_JS(int, readAsynchronously, (int index, double offset, std::uint8_t* buffer, int count),
             { return await Module.host.read(index, offset, HEAPU8.subarray(buffer, buffer + count)); });
 int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
@@ -23,8 +24,10 @@ EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesL
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),
       { return Module.host.writeOutput(output, HEAPU8.subarray(bytes, bytes + count)) ? 1 : 0; });
-EM_JS(int, hostPlaceOutput, (int output, const char* name, int length),
-      { return Module.host.placeOutput(output, HEAPU8.slice(name, name + length)) ? 1 : 0; });
+// Placing waits for the browser to say whether it could keep the file.
+EM_ASYNC_JS(int, placeAsynchronously, (int output, const char* name, int length),
+            { return await Module.host.placeOutput(output, HEAPU8.slice(name, name + length)) ? 1 : 0; });
+int hostPlaceOutput(int output, const char* name, int length) { return placeAsynchronously(output, name, length); }
 EM_JS(void, hostDropOutput, (int output), { Module.host.dropOutput(output); });
 EM_JS(void, hostRemoveOutput, (const char* name, int length),
       { Module.host.removeOutput(HEAPU8.slice(name, name + length)); });

@@ -26,7 +26,8 @@ int hostRead(int index, double offset, std::uint8_t* buffer, int count);
 void hostMatchesListed(int count, double bytes);
 
 // An XI file being made: begun, written in pieces (1: taken), then held under
-// its name (1: done; it replaces one held under that name before) or dropped.
+// its name (1: done; it replaces one held under that name before; 0: the
+// browser had no room to keep it) or dropped.
 int hostBeginOutput();
 int hostWriteOutput(int output, const std::uint8_t* bytes, int count);
 int hostPlaceOutput(int output, const char* name, int length);

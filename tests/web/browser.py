@@ -34,9 +34,37 @@ class IsolatingHandler(QuietHandler):
         super().end_headers()
 
 
-def serve(folder, isolated=False):
+class ShortOfRoomHandler(QuietHandler):
+    """Serves the worker with a stand-in for a browser out of room for Blobs:
+    every read of a Blob (not a picked File) larger than KEPT_BYTES fails, as
+    reads of the Blobs a browser could not keep do."""
+    KEPT_BYTES = 50000
+
+    def do_GET(self):
+        if self.path.split("?")[0] != "/worker.js":
+            super().do_GET()
+            return
+        with open(os.path.join(self.directory, "worker.js"), "rb") as worker:
+            body = f"""(() => {{
+    const slice = Blob.prototype.slice;
+    Blob.prototype.slice = function (...range) {{
+        const part = slice.apply(this, range);
+        if (!(this instanceof File) && this.size > {self.KEPT_BYTES}) {{
+            part.arrayBuffer = () => Promise.reject(new DOMException("no room", "NotReadableError"));
+        }}
+        return part;
+    }};
+}})();
+""".encode() + worker.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/javascript")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def serve(folder, handler=QuietHandler):
     """A static web server for folder on a free port of 127.0.0.1."""
-    handler = IsolatingHandler if isolated else QuietHandler
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server

@@ -10,10 +10,14 @@ files. No request may leave 127.0.0.1 and the browser's console must stay
 free of errors. A last check converts a 256 MiB file and measures the
 memory of the page and its workers. A screenshot of the page after a run goes to OUT/web-edition.png.
 
-  browser_test.py SITE NATIVE_BUILD OUT
+  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--write-shim=SHIM]
     SITE          the built web folder (build-web/site)
     NATIVE_BUILD  a native build with krivelan, krivelan_examples and
                   make_bench_wav (build-release)
+    --quick       leaves out the 256 MiB file
+    SHIM          the test suite's libfail_write_shim.so: with it, a run in a
+                  browser short of room for Blobs is set beside a native run
+                  whose writes fail
 """
 import filecmp
 import hashlib
@@ -29,6 +33,7 @@ import browser  # noqa: E402
 import terminal  # noqa: E402
 
 site, native_build, out = (os.path.abspath(p) for p in sys.argv[1:4])
+write_shim = next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith("--write-shim=")), None)
 native = os.path.join(native_build, "krivelan")
 failures = []
 
@@ -52,13 +57,13 @@ def make_files(folder):
     return sorted(os.path.join(folder, name) for name in os.listdir(folder))
 
 
-def native_run(files, arguments):
+def native_run(files, arguments, environment=None):
     """The terminal's screen and the XI files of a native run on copies of files."""
     folder = tempfile.mkdtemp(prefix="krivelan-native-")
     for path in files:
         shutil.copy(path, folder)
     before = set(os.listdir(folder))
-    status, output = terminal.run_on_terminal(native, folder, arguments)
+    status, output = terminal.run_on_terminal(native, folder, arguments, environment=environment)
     screen = terminal.Terminal(80, 25)
     screen.play(output)
     check(status == 0 and not screen.faults, f"native run {arguments}: status {status}, faults {screen.faults}")
@@ -113,6 +118,24 @@ def run_table(page, url, files, downloads):
         with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xi-files.zip")) as archive:
             held = {info.filename: archive.read(info) for info in archive.infolist()}
         check(held == expected_files, f"{what}: the ZIP holds {sorted(held)}, not exactly the XI files")
+
+
+def run_short_of_room(page, url, files, write_shim):
+    """A browser without room for the larger XI files: those files get
+    "can't write XI file!" as on a disk that fails at that size (the native
+    run's writes fail from that byte on), and only the others are offered."""
+    print("== a browser short of room", flush=True)
+    limit = browser.ShortOfRoomHandler.KEPT_BYTES
+    expected_grid, expected_files = native_run(files, ["*.*"], {"LD_PRELOAD": write_shim,
+                                                                "SHIM_WRITE_FAIL_AT": str(limit)})
+    refused = sum("can't write XI file!" in characters for characters, _ in expected_grid)
+    check(refused >= 2 and expected_files and all(len(data) <= limit for data in expected_files.values()),
+          f"short of room: natively {refused} files not written and {sorted(expected_files)} written")
+    page.open(url, files)
+    check(page.convert("*.*", "") == "done", "short of room: the page's run did not finish")
+    compare_grids("short of room", page.grid(), expected_grid)
+    names = page.output_names()
+    check(sorted(names) == sorted(expected_files), f"short of room: XI files {names}, natively {sorted(expected_files)}")
 
 
 def run_many(page, url, files):
@@ -176,9 +199,9 @@ def main():
     downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
     fixtures = tempfile.mkdtemp(prefix="krivelan-files-")
     files = make_files(fixtures)
-    server, isolated_server = browser.serve(site), browser.serve(site, isolated=True)
-    origin = f"http://127.0.0.1:{server.server_port}/"
-    isolated_origin = f"http://127.0.0.1:{isolated_server.server_port}/"
+    servers = [browser.serve(site, handler) for handler in
+               (browser.QuietHandler, browser.IsolatingHandler, browser.ShortOfRoomHandler)]
+    origin, isolated_origin, short_origin = (f"http://127.0.0.1:{server.server_port}/" for server in servers)
     driver = browser.start_browser(downloads, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
         url = origin + "index.html"
@@ -190,16 +213,19 @@ def main():
         page.convert("*.*", "5")
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
         run_many(page, url, files)
+        if write_shim:
+            run_short_of_room(page, short_origin + "index.html", files, write_shim)
         if "--quick" not in sys.argv:
             large_file(page, downloads, isolated_origin)
-        strays = [url for url in page.requests() if not url.startswith((origin, isolated_origin, "blob:", "data:"))]
+        strays = [url for url in page.requests()
+                  if not url.startswith((origin, isolated_origin, short_origin, "blob:", "data:"))]
         check(not strays, f"requests that left 127.0.0.1: {strays}")
         errors = page.console_errors()
         check(not errors, f"errors in the browser's console: {errors}")
     finally:
         driver.quit()
-        server.shutdown()
-        isolated_server.shutdown()
+        for server in servers:
+            server.shutdown()
         shutil.rmtree(downloads, ignore_errors=True)
         shutil.rmtree(fixtures, ignore_errors=True)
     if failures:

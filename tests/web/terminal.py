@@ -108,15 +108,16 @@ class Terminal:
         return [("".join(cell[0] for cell in row), [cell[1] for cell in row]) for row in self.history + self.screen]
 
 
-def run_on_terminal(binary, folder, arguments, columns=80, rows=25):
-    """Runs the converter in folder on a raw pseudo terminal of that size and
-    returns its exit status and every byte it wrote."""
+def run_on_terminal(binary, folder, arguments, columns=80, rows=25, environment=None):
+    """Runs the converter in folder on a raw pseudo terminal of that size, with
+    environment added to this one's, and returns its exit status and every
+    byte it wrote."""
     pid, fd = pty.fork()
     if pid == 0:
         tty.setraw(0)
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         os.chdir(folder)
-        os.execv(binary, [binary] + list(arguments))
+        os.execve(binary, [binary] + list(arguments), {**os.environ, **(environment or {})})
     output = b""
     while True:
         ready, _, _ = select.select([fd], [], [], 120)

@@ -111,12 +111,14 @@ function createHost(files, folders, finished) {
             }
             return true;
         },
-        placeOutput(output, name) {
+        async placeOutput(output, name) {
             const made = making.get(output);
             making.delete(output);
+            const blob = new Blob([...made.joined, ...made.pieces]);
+            if (!await isKept(blob)) return false;
             const key = bytesKey(name);
             held.delete(key);  // a name placed again moves to the end, as the last one converted
-            held.set(key, {name: decoder.decode(name), blob: new Blob([...made.joined, ...made.pieces])});
+            held.set(key, {name: decoder.decode(name), blob});
             return true;
         },
         dropOutput: (output) => making.delete(output),
@@ -137,6 +139,20 @@ function createHost(files, folders, finished) {
         },
         outputs: () => [...held.values()],
     };
+}
+
+// The browser keeps a Blob's bytes in memory or on disk while it has room;
+// without room the Blob is broken and every read of it fails. Reading the
+// last byte waits until the Blob is built, so a file the browser could not
+// keep fails like a full disk instead of failing later, when it is saved.
+async function isKept(blob) {
+    if (blob.size === 0) return true;
+    try {
+        await blob.slice(blob.size - 1).arrayBuffer();
+        return true;
+    } catch {
+        return false;
+    }
 }
 
 // The converter waits for reads without blocking the worker, so its main
