@@ -5,8 +5,9 @@
 namespace {
 
 // Semitones per unit of natural logarithm and the offset that puts the
-// recorded rate on C-5. The factor is deliberately not 12 / ln 2: these are
-// the values that the converter's XI files have always carried.
+// recorded rate on C-5. The factor is deliberately not 12 / ln 2: the
+// relative note and finetune of every XI file depend on these exact values,
+// which the pitch tests pin.
 constexpr double SEMITONES_PER_LOG = 17.31211;
 constexpr double PITCH_OFFSET = -0.854;
 constexpr double FINETUNE_STEPS = 128.0;

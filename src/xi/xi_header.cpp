@@ -19,14 +19,16 @@ constexpr std::uint16_t XI_VERSION = 0x0102;
 constexpr std::uint8_t SEPARATOR_BYTE = 0x1A;
 constexpr std::uint8_t FULL_VOLUME = 64;
 constexpr std::uint8_t CENTRE_PANNING = 128;
-// Readers ignore this byte unless it reads 0xAD (ADPCM data); the converter
-// has always written 11 here.
+// Players that know compressed samples take 0xAD here as the mark of ADPCM
+// data; every other value reads as plain PCM. The XI layout test and the
+// end-to-end comparisons pin the 11 as part of the file's exact bytes.
 constexpr std::uint8_t SAMPLE_RESERVED_BYTE = 11;
 constexpr std::uint8_t FORWARD_LOOP = 1;
 constexpr std::uint8_t SIXTEEN_BIT_DATA = 16;
 
 // Full volume while the note is held, silence 102 ticks after its release.
-// Only the first six points count; the rest are stored as they always were.
+// Readers use only the points the count field names (six); the unused ones
+// are part of the file's exact bytes, which the XI layout test pins.
 struct EnvelopePoint {
     std::uint16_t x;
     std::uint16_t y;
