@@ -134,6 +134,9 @@ class Page:
     def pick(self, paths):
         self.driver.find_element(By.ID, "pick-files").send_keys("\n".join(paths))
 
+    def pick_folder(self, path):
+        self.driver.find_element(By.ID, "pick-folder").send_keys(path)
+
     def convert(self, pattern, percent, seconds=600):
         for field, value in (("pattern", pattern), ("percent", percent)):
             box = self.driver.find_element(By.ID, field)

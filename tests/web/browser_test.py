@@ -58,17 +58,22 @@ def make_files(folder):
 
 
 def native_run(files, arguments, environment=None):
-    """The terminal's screen and the XI files of a native run on copies of files."""
-    folder = tempfile.mkdtemp(prefix="krivelan-native-")
-    for path in files:
-        shutil.copy(path, folder)
+    """The terminal's screen and the XI files of a native run on copies of
+    files, or on a copy of a folder's whole tree."""
+    folder = os.path.join(tempfile.mkdtemp(prefix="krivelan-native-"), "files")
+    if isinstance(files, str):
+        shutil.copytree(files, folder)
+    else:
+        os.mkdir(folder)
+        for path in files:
+            shutil.copy(path, folder)
     before = set(os.listdir(folder))
     status, output = terminal.run_on_terminal(native, folder, arguments, environment=environment)
     screen = terminal.Terminal(80, 25)
     screen.play(output)
     check(status == 0 and not screen.faults, f"native run {arguments}: status {status}, faults {screen.faults}")
     made = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder) if name not in before}
-    shutil.rmtree(folder)
+    shutil.rmtree(os.path.dirname(folder))
     return screen.cells(), made
 
 
@@ -118,6 +123,32 @@ def run_table(page, url, files, downloads):
         with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xi-files.zip")) as archive:
             held = {info.filename: archive.read(info) for info in archive.infolist()}
         check(held == expected_files, f"{what}: the ZIP holds {sorted(held)}, not exactly the XI files")
+
+
+def run_folder(page, url, files):
+    """A folder chosen whole: its own files are the run's folder, a subfolder's
+    files are not searched, and no XI file takes a subfolder's name."""
+    print("== a folder", flush=True)
+    folder = os.path.join(tempfile.mkdtemp(prefix="krivelan-folder-"), "Samples")
+    os.mkdir(folder)
+    for name in ("piano.wav", "organ-loop.wav", "quiet.wav"):
+        shutil.copy(next(path for path in files if path.endswith(os.sep + name)), folder)
+    # A subfolder shows in the picker only through the files it holds.
+    for subfolder, name in (("old", "KICK.WAV"), ("ORGAN-LOOP.XI", "notes.txt")):
+        os.mkdir(os.path.join(folder, subfolder))
+        shutil.copy(files[0], os.path.join(folder, subfolder, name))
+    expected_grid, expected_files = native_run(folder, ["*.*"])
+    refused = [characters for characters, _ in expected_grid if "can't write XI file!" in characters]
+    check(len(refused) == 1 and "ORGAN-LOOP.XI" not in expected_files and
+          not any("KICK" in characters for characters, _ in expected_grid),
+          "a folder: natively the subfolder's file converted or the subfolder's name was taken")
+    page.open(url)
+    page.pick_folder(folder)
+    check(page.convert("*.*", "") == "done", "a folder: the page's run did not finish")
+    compare_grids("a folder", page.grid(), expected_grid)
+    names = page.output_names()
+    check(sorted(names) == sorted(expected_files), f"a folder: XI files {names}, natively {sorted(expected_files)}")
+    shutil.rmtree(os.path.dirname(folder))
 
 
 def run_short_of_room(page, url, files, write_shim):
@@ -213,6 +244,7 @@ def main():
         page.convert("*.*", "5")
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
         run_many(page, url, files)
+        run_folder(page, url, files)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
         if "--quick" not in sys.argv:
