@@ -1,7 +1,6 @@
 """The web edition in headless Chromium: the built folder served on
 127.0.0.1, the page driven through Selenium, and what the page shows read
 back from its elements."""
-import base64
 import functools
 import http.server
 import json

@@ -20,7 +20,6 @@ memory of the page and its workers. A screenshot of the page after a run goes to
                   whose writes fail
 """
 import filecmp
-import hashlib
 import os
 import shutil
 import subprocess
@@ -183,10 +182,6 @@ def run_many(page, url, files):
     check(page.convert("*.*", "") == "done", "forty files: the page's run did not finish")
     compare_grids("forty files", page.grid(), expected_grid)
     shutil.rmtree(folder)
-
-
-def sha256(data):
-    return hashlib.sha256(data).hexdigest()
 
 
 def large_file(page, downloads, isolated_origin):
