@@ -12,15 +12,10 @@
 #include "platform/platform.h"
 #include "platform/system_files.h"
 #include "platform/web_host.h"
+#include "platform/web_layer.h"
 
 namespace platform {
 namespace {
-
-// The picked folder is the current directory; "./" names it too.
-std::string_view withoutDotSlash(std::string_view directory) {
-    while (directory.starts_with("./")) directory.remove_prefix(2);
-    return directory;
-}
 
 int lengthOf(std::string_view text) { return static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)); }
 
@@ -54,7 +49,7 @@ bool files::writeAll(const OutputFile& file, const std::uint8_t* bytes, std::siz
 bool openInput(InputFile& file, std::string_view directory, std::string_view name) {
     files::resetInput(file);
     char path[NAME_CAPACITY * 2];
-    directory = withoutDotSlash(directory);
+    directory = web::hostDirectory(directory);
     if (name.empty() || directory.size() + name.size() > sizeof path) return false;
     const auto end = std::copy(name.begin(), name.end(), std::copy(directory.begin(), directory.end(), path));
     const int index = hostFindFile(path, static_cast<int>(end - path));

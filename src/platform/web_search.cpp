@@ -3,6 +3,7 @@
 // subfolders are not searched.
 #include "platform/system_search.h"
 #include "platform/web_host.h"
+#include "platform/web_layer.h"
 
 namespace platform {
 
@@ -12,8 +13,7 @@ std::size_t search::wildcardStart(std::string_view searchPath) {
 }
 
 void search::listMatches(DirectorySearch& search) {
-    std::string_view directory = search.directory;
-    while (directory.starts_with("./")) directory.remove_prefix(2);
+    const std::string_view directory = web::hostDirectory(search.directory);
     int matches = 0;
     double bytes = 0;
     char name[NAME_CAPACITY];

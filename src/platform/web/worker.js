@@ -116,9 +116,7 @@ function createHost(files, folders, finished) {
             making.delete(output);
             const blob = new Blob([...made.joined, ...made.pieces]);
             if (!await isKept(blob)) return false;
-            const key = bytesKey(name);
-            held.delete(key);  // a name placed again moves to the end, as the last one converted
-            held.set(key, {name: decoder.decode(name), blob});
+            held.set(bytesKey(name), {name: decoder.decode(name), blob});
             return true;
         },
         dropOutput: (output) => making.delete(output),
