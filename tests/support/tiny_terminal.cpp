@@ -30,6 +30,7 @@ void TinyTerminal::lineFeed() {
         ++row;
         return;
     }
+    scrolledOff.insert(scrolledOff.end(), cells.begin(), cells.begin() + columns);
     cells.erase(cells.begin(), cells.begin() + columns);
     cells.insert(cells.end(), static_cast<std::size_t>(columns), Cell{U' ', colour});
 }

@@ -21,6 +21,8 @@ struct TinyTerminal {
     int columns;
     int rows;
     std::vector<console::Cell> cells;
+    // Rows that scrolled off the top, oldest first, as a terminal keeps them.
+    std::vector<console::Cell> scrolledOff;
     int column = 1;
     int row;
     int colour = console::DEFAULT_COLOUR;

@@ -12,8 +12,8 @@ memory of the page and its workers. A screenshot of the page after a run goes to
 
   browser_test.py SITE NATIVE_BUILD OUT [--quick] [--write-shim=SHIM]
     SITE          the built web folder (build-web/site)
-    NATIVE_BUILD  a native build with krivelan, krivelan_examples and
-                  make_bench_wav (build-release)
+    NATIVE_BUILD  a native build with krivelan, terminal_screen,
+                  krivelan_examples and make_bench_wav (build-release)
     --quick       leaves out the 256 MiB file
     SHIM          the test suite's libfail_write_shim.so: with it, a run in a
                   browser short of room for Blobs is set beside a native run
@@ -29,11 +29,10 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 import browser  # noqa: E402
-import terminal  # noqa: E402
 
 site, native_build, out = (os.path.abspath(p) for p in sys.argv[1:4])
-write_shim = next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith("--write-shim=")), None)
 native = os.path.join(native_build, "krivelan")
+write_shim = next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith("--write-shim=")), None)
 failures = []
 
 
@@ -67,13 +66,32 @@ def native_run(files, arguments, environment=None):
         for path in files:
             shutil.copy(path, folder)
     before = set(os.listdir(folder))
-    status, output = terminal.run_on_terminal(native, folder, arguments, environment=environment)
-    screen = terminal.Terminal(80, 25)
-    screen.play(output)
-    check(status == 0 and not screen.faults, f"native run {arguments}: status {status}, faults {screen.faults}")
+    status, faults, cells = on_terminal(folder, arguments, environment or {})
+    check(status == 0 and not faults, f"native run {arguments}: status {status}, faults {faults}")
     made = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder) if name not in before}
     shutil.rmtree(os.path.dirname(folder))
-    return screen.cells(), made
+    return cells, made
+
+
+def on_terminal(folder, arguments, environment):
+    """The native converter's exit status in folder on an 80 x 25 pseudo
+    terminal, what the terminal could not play, and every row it shows,
+    scrolled-off ones first, as (characters, colours)."""
+    entries = [f"{name}={value}" for name, value in environment.items()]
+    shown = subprocess.run([os.path.join(native_build, "terminal_screen"), folder, *entries, "--", *arguments],
+                           check=True, capture_output=True).stdout.decode("utf-8", errors="replace")
+    status, faults, cells = None, [], []
+    for line in shown.split("\n"):
+        kind, _, rest = line.partition(" ")
+        if kind == "status":
+            status = int(rest)
+        elif kind == "fault":
+            faults.append(rest)
+        elif kind == "row":
+            cells.append((rest, None))
+        elif kind == "colours":
+            cells[-1] = (cells[-1][0], [int(colour) for colour in rest.split()])
+    return status, faults, cells
 
 
 def compare_grids(what, shown, expected):
