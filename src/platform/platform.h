@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "renderer.h"
 #include "krivelan.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "platform/windows_layer.h"
+#include "platform/windows/layer.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "platform/posix_layer.h"
+#include "platform/posix/layer.h"
 #include "platform/system_files.h"
 
 namespace platform {

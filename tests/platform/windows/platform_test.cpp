@@ -1,7 +1,5 @@
 // Where Windows differs from Linux: file attributes, names without case,
 // wide-character names, and short names that must not match.
-#ifdef _WIN32
-
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform_fixtures.h"
+#include "../platform_fixtures.h"
 #include "support/converter_run.h"
 
 namespace {
@@ -352,5 +350,3 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

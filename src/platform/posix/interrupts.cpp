@@ -10,7 +10,7 @@
 
 #include "krivelan.h"
 #include "platform/platform.h"
-#include "platform/posix_layer.h"
+#include "platform/posix/layer.h"
 
 namespace platform {
 namespace {
