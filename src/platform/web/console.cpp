@@ -7,11 +7,11 @@ namespace platform {
 namespace {
 
 void putCharacters(std::u32string_view characters) {
-    hostConsolePut(characters.data(), static_cast<int>(characters.size()));
+    hostConsolePutCharacters(characters.data(), static_cast<int>(characters.size()));
 }
 
-constexpr console::Renderer PAGE_GRID = {hostConsoleBegin, hostConsoleClear,  hostConsoleColour, hostConsoleMove,
-                                         putCharacters,    hostConsoleEndRow, hostConsoleFlush,  hostConsoleFinish};
+constexpr console::Renderer PAGE_GRID = {hostConsoleBegin,  hostConsoleClear,  hostConsoleSetColour, hostConsoleMoveTo,
+                                         putCharacters,     hostConsoleEndRow, hostConsoleFlush,     hostConsoleFinish};
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The page's console: an 80 x 25 grid of cells in the 16 PC text colours,
-// kept as the converter's console grid tells it (clear, colour, move, put,
-// end of row), with the rows that scroll off the top kept above the screen,
-// as a terminal keeps them. Each row is shown as one element whose spans
-// carry a colour each; a cell's colour is -1 until the program sets one.
+// kept as the converter's console tells its renderer (begin, clear,
+// setColour, moveTo, putCharacters, endRow: include/renderer.h), with the
+// rows that scroll off the top kept above the screen, as a terminal keeps
+// them. Each row is shown as one element whose spans carry a colour each; a
+// cell's colour is -1 until the program sets one.
 
 function blankRow(columns, colour) {
   return {characters: new Array(columns).fill(" "), colours: new Array(columns).fill(colour), element: null};
@@ -26,7 +27,7 @@ export function createGrid(container) {
     }
   }
 
-  function put(text) {
+  function putCharacters(text) {
     const row = grid.screen[grid.row - 1];
     for (const character of text) {
       if (grid.column > grid.columns) break;
@@ -56,12 +57,14 @@ export function createGrid(container) {
       grid.column = 1;
       grid.row = 1;
     },
-    colour(colour) { grid.colour = colour; },
-    move(column, row) {
+    setColour(colour) {
+      grid.colour = colour;
+    },
+    moveTo(column, row) {
       grid.column = column;
       grid.row = row;
     },
-    put,
+    putCharacters,
     endRow,
   };
 
@@ -96,7 +99,7 @@ export function createGrid(container) {
   render();
   return {
     apply(ops) {
-      for (const [name, ...values] of ops) operations[name]?.(...values);
+      for (const [name, ...values] of ops) operations[name](...values);
     },
     render,
     reset: () => reset(grid.columns, grid.rows),

@@ -33,10 +33,10 @@ EM_JS(void, hostRemoveOutput, (const char* name, int length),
       { Module.host.removeOutput(HEAPU8.slice(name, name + length)); });
 EM_JS(void, hostConsoleBegin, (int columns, int rows), { Module.host.console.begin(columns, rows); });
 EM_JS(void, hostConsoleClear, (), { Module.host.console.clear(); });
-EM_JS(void, hostConsoleColour, (int colour), { Module.host.console.setColour(colour); });
-EM_JS(void, hostConsoleMove, (int column, int row), { Module.host.console.moveTo(column, row); });
-EM_JS(void, hostConsolePut, (const char32_t* characters, int count),
-      { Module.host.console.put(HEAPU32.slice(characters >> 2, (characters >> 2) + count)); });
+EM_JS(void, hostConsoleSetColour, (int colour), { Module.host.console.setColour(colour); });
+EM_JS(void, hostConsoleMoveTo, (int column, int row), { Module.host.console.moveTo(column, row); });
+EM_JS(void, hostConsolePutCharacters, (const char32_t* characters, int count),
+      { Module.host.console.putCharacters(HEAPU32.slice(characters >> 2, (characters >> 2) + count)); });
 EM_JS(void, hostConsoleEndRow, (), { Module.host.console.endRow(); });
 EM_JS(void, hostConsoleFlush, (), { Module.host.console.flush(); });
 EM_JS(void, hostConsoleFinish, (), { Module.host.console.finish(); });

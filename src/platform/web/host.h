@@ -35,12 +35,13 @@ void hostDropOutput(int output);
 // Lets go of an XI file held under that name earlier in the run.
 void hostRemoveOutput(const char* name, int length);
 
-// The page's console grid, told what the console's grid does.
+// The page's console grid, told the operations of the console's renderer
+// (include/renderer.h) under their names there.
 void hostConsoleBegin(int columns, int rows);
 void hostConsoleClear();
-void hostConsoleColour(int colour);
-void hostConsoleMove(int column, int row);
-void hostConsolePut(const char32_t* characters, int count);
+void hostConsoleSetColour(int colour);
+void hostConsoleMoveTo(int column, int row);
+void hostConsolePutCharacters(const char32_t* characters, int count);
 void hostConsoleEndRow();
 void hostConsoleFlush();
 void hostConsoleFinish();

@@ -121,12 +121,14 @@ function createHost(files, folders, finished) {
         },
         dropOutput: (output) => making.delete(output),
         removeOutput: (name) => held.delete(bytesKey(name)),
+        // The operations of the console's renderer, under the names they have
+        // from the C++ record (include/renderer.h) to the page's grid.
         console: {
             begin: (columns, rows) => ops.push(["begin", columns, rows]),
             clear: () => ops.push(["clear"]),
-            setColour: (colour) => ops.push(["colour", colour]),
-            moveTo: (column, row) => ops.push(["move", column, row]),
-            put: (characters) => ops.push(["put", String.fromCodePoint(...characters)]),
+            setColour: (colour) => ops.push(["setColour", colour]),
+            moveTo: (column, row) => ops.push(["moveTo", column, row]),
+            putCharacters: (characters) => ops.push(["putCharacters", String.fromCodePoint(...characters)]),
             endRow: () => ops.push(["endRow"]),
             flush: () => post(false),
             finish() {
