@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "platform", "web"))
 import browser  # noqa: E402
 
 site, native_build, bench = (os.path.abspath(p) for p in sys.argv[1:4])
@@ -63,7 +63,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="krivelan-web-bench-")
     served = os.path.join(scratch, "site")
     shutil.copytree(site, served)
-    for name in ("read_floor.html", "read_floor.js"):
+    for name in ("read_floor.html", "read_floor.js", "read_floor_worker.js"):
         shutil.copy(os.path.join(bench, name), served)
     files = os.path.join(scratch, "files")
     os.mkdir(files)

@@ -178,11 +178,12 @@ same_as windows deb
 
 echo "== web edition zip in headless Chromium"
 entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
-expected_entries=$(printf "$web/%s\n" "" fflate.js grid.js index.html krivelan.js krivelan.wasm page.js picking.js \
-    reader.js reading.js saving.js style.css worker.js | LC_ALL=C sort)
+expected_entries=$(printf "$web/%s\n" "" fflate.js grid.js index.html page.js picking.js saving.js style.css \
+    worker/ worker/host.js worker/krivelan.js worker/krivelan.wasm worker/reader.js worker/reading.js worker/worker.js |
+    LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "$web.zip holds $(words "$entries")"
 if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
-    /usr/bin/python3 "$source_tree/tests/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
+    /usr/bin/python3 "$source_tree/tests/platform/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
         "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
 else
     fail "$web.zip does not unpack"

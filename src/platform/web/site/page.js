@@ -7,7 +7,7 @@ import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.
 const element = (id) => document.getElementById(id);
 
 const grid = createGrid(element("screen"));
-const worker = new Worker("worker.js");
+const worker = new Worker("worker/worker.js", {type: "module"});
 let picked = {files: [], folders: []};
 let outputs = [];
 let drawing = false;

@@ -40,10 +40,10 @@ class ShortOfRoomHandler(QuietHandler):
     KEPT_BYTES = 50000
 
     def do_GET(self):
-        if self.path.split("?")[0] != "/worker.js":
+        if self.path.split("?")[0] != "/worker/worker.js":
             super().do_GET()
             return
-        with open(os.path.join(self.directory, "worker.js"), "rb") as worker:
+        with open(os.path.join(self.directory, "worker", "worker.js"), "rb") as worker:
             body = f"""(() => {{
     const slice = Blob.prototype.slice;
     Blob.prototype.slice = function (...range) {{

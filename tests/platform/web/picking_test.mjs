@@ -1,10 +1,10 @@
 // What the page takes as the run's folder from what the user picked, under
 // Node's test runner with stand-ins for the browser's file entries:
-//   node --test tests/web/picking_test.mjs
+//   node --test tests/platform/web/picking_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {pickedFromDrop, pickedFromInput} from "../../src/platform/web/picking.js";
+import {pickedFromDrop, pickedFromInput} from "../../../src/platform/web/site/picking.js";
 
 const fileEntry = (name, where = "") => ({isDirectory: false, name, file: (resolve) => resolve({name, where})});
 

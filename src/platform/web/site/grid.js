@@ -71,7 +71,7 @@ export function createGrid(container) {
   // A row new to the page comes below all others, as rows only ever scroll up.
   function renderRow(row) {
     if (!row.element) {
-      row.element = document.createElement("div");
+      row.element = container.ownerDocument.createElement("div");
       container.append(row.element);
     }
     row.element.className = "row";
@@ -79,7 +79,7 @@ export function createGrid(container) {
     let start = 0;
     for (let i = 1; i <= row.characters.length; ++i) {
       if (i < row.characters.length && row.colours[i] === row.colours[start]) continue;
-      const span = document.createElement("span");
+      const span = container.ownerDocument.createElement("span");
       span.className = row.colours[start] < 0 ? "cd" : `c${row.colours[start]}`;
       span.textContent = row.characters.slice(start, i).join("");
       row.element.append(span);

@@ -1,0 +1,154 @@
+// Reading the picked files for the converter, through a worker of the
+// conversion's own that only reads (reader.js), so that the next piece of a
+// file arrives while the converter works on the last. A large read is
+// followed at once by a request for the piece after it, or before it when
+// the reads walk the file backwards: the converter mostly reads on where it
+// left off. A piece that is not asked for after all is let go when it
+// arrives.
+
+// Reads at least this long are taken as a walk through the file, and this
+// many pieces of it are kept on their way ahead of the converter.
+const PREFETCH_MIN_BYTES = 1024 * 1024;
+const PIECES_AHEAD = 2;
+
+// What the reader does for one request: fills view with the file's bytes
+// from offset on and gives how many arrived. A file that changed or went away
+// since it was picked stops the filling where it fails, as a failing disk
+// would, and the converter says it cannot read the file. The small pieces a
+// file's stream comes in are freed in the reader, where nothing keeps the
+// collector from running.
+export async function fillFromFile(file, offset, view) {
+  let filled = 0;
+  try {
+    const stream = file.slice(offset, offset + view.length).stream().getReader();
+    for (;;) {
+      const {done, value} = await stream.read();
+      if (done) break;
+      const piece = value.subarray(0, view.length - filled);
+      view.set(piece, filled);
+      filled += piece.length;
+    }
+  } catch {
+    // What arrived before the failure stands.
+  }
+  return filled;
+}
+
+// The reader worker as the conversion's worker sees it, for all of its runs.
+// Each request brings a buffer to fill and takes it back filled, so no piece
+// of a file is ever copied twice:
+//   to the reader:   {id, file, offset, length, buffer}
+//   from it:         {id, buffer, filled}   (the buffer transferred back)
+// A reader that fails to start or dies fails every read waiting for it and
+// every later one.
+export function connectReader(worker) {
+  const waiting = new Map();  // id -> {resolve, reject}
+  let nextId = 0;
+  let failure = null;
+
+  function fail(error) {
+    failure ??= error;
+    for (const {reject} of waiting.values()) reject(failure);
+    waiting.clear();
+  }
+
+  worker.addEventListener("message", ({data}) => {
+    const request = waiting.get(data.id);
+    waiting.delete(data.id);
+    request?.resolve(data);
+  });
+  worker.addEventListener("error", (event) => {
+    event.preventDefault?.();
+    fail(new Error(`the file reader stopped${event.message ? `: ${event.message}` : " (reader.js did not load)"}`));
+  });
+  worker.addEventListener("messageerror", () => fail(new Error("the file reader's answer could not be taken")));
+
+  // A promise of {buffer, filled}.
+  function read(file, offset, length, buffer) {
+    if (failure) return Promise.reject(failure);
+    const id = nextId++;
+    return new Promise((resolve, reject) => {
+      waiting.set(id, {resolve, reject});
+      worker.postMessage({id, file, offset, length, buffer}, [buffer]);
+    });
+  }
+
+  return {read};
+}
+
+// The reading of one run's files ([{file}]) through a reader (connectReader).
+// A read fails only when the reader does.
+export function createFileReading(files, reader) {
+  const spare = [];           // buffers back from the reader, to fill again
+  const pieces = new Set();   // {index, offset, length, arrival, answer, unwanted} on their way or arrived
+  let last = null;            // the last large read: {index, offset}
+
+  function bufferOf(length) {
+    const index = spare.findIndex((buffer) => buffer.byteLength >= length);
+    return index >= 0 ? spare.splice(index, 1)[0] : new ArrayBuffer(length);
+  }
+
+  function request(index, offset, length) {
+    const piece = {index, offset, length, answer: null, unwanted: false};
+    piece.arrival = reader.read(files[index].file, offset, length, bufferOf(length));
+    // A failure reaches whoever waits for the piece; one let go waits for nothing.
+    piece.arrival.then((answer) => {
+      piece.answer = answer;
+      if (piece.unwanted) spare.push(answer.buffer);
+    }, () => {});
+    pieces.add(piece);
+    return piece;
+  }
+
+  function claim(index, offset, length) {
+    for (const piece of pieces) {
+      if (piece.index === index && piece.offset === offset && piece.length === length) return piece;
+    }
+    return request(index, offset, length);
+  }
+
+  // Pieces asked for ahead that are not among those wanted now are let go.
+  function keepOnly(wanted) {
+    for (const piece of pieces) {
+      if (wanted.includes(piece)) continue;
+      pieces.delete(piece);
+      piece.unwanted = true;
+      if (piece.answer) spare.push(piece.answer.buffer);
+    }
+  }
+
+  // The pieces after this one, or before it when the reads walk backwards.
+  function piecesAhead(index, offset, length, backwards) {
+    const size = files[index].file.size;
+    const ahead = [];
+    for (let step = 1; step <= PIECES_AHEAD; ++step) {
+      const start = backwards ? offset - step * length : offset + step * length;
+      if (start < 0 || start >= size) break;
+      ahead.push(claim(index, start, length));
+    }
+    return ahead;
+  }
+
+  // Fills view from the file at offset and gives how many bytes arrived. A
+  // small read (a frame, a header) is taken on its own, without changing
+  // which pieces are on their way.
+  async function read(index, offset, view) {
+    if (offset >= files[index].file.size) return 0;
+    const piece = claim(index, offset, view.length);
+    if (view.length >= PREFETCH_MIN_BYTES) {
+      const backwards = last !== null && last.index === index && offset + view.length === last.offset;
+      last = {index, offset};
+      keepOnly([piece, ...piecesAhead(index, offset, view.length, backwards)]);
+    }
+    try {
+      const {buffer, filled} = await piece.arrival;
+      view.set(new Uint8Array(buffer, 0, filled));
+      spare.push(buffer);
+      return filled;
+    } finally {
+      pieces.delete(piece);
+    }
+  }
+
+  return {read};
+}

@@ -1,0 +1,156 @@
+// The worker's reading of the picked files, under Node's test runner with
+// stand-ins for the reader worker and the files: the read-ahead on walks
+// forwards and backwards, small reads between, and reads that fail.
+//   node --test tests/platform/web/reading_test.mjs
+import assert from "node:assert/strict";
+import test from "node:test";
+
+import {connectReader, createFileReading, fillFromFile} from "../../../src/platform/web/worker/reading.js";
+
+const MIB = 1024 * 1024;
+
+// A picked file whose byte at n is n % 251.
+function pickedFile(size) {
+  const bytes = new Uint8Array(size).map((_, n) => n % 251);
+  return {file: {size, bytes}};
+}
+
+// A reader that answers at once from the stand-in file and keeps every
+// request's offset in MiB; failAt: the offset from which its reads fail.
+function recordingReader(failAt = Infinity) {
+  const asked = [];
+  return {
+    asked,
+    read(file, offset, length, buffer) {
+      asked.push(offset / MIB);
+      if (offset >= failAt) return Promise.reject(new Error("the reader stopped"));
+      const piece = file.bytes.subarray(offset, offset + length);
+      new Uint8Array(buffer).set(piece);
+      return Promise.resolve({buffer, filled: piece.length});
+    },
+  };
+}
+
+async function readAt(reading, file, offset, length = MIB) {
+  const view = new Uint8Array(length);
+  const filled = await reading.read(0, offset, view);
+  assert.deepEqual(view.subarray(0, filled), file.file.bytes.subarray(offset, offset + length), `bytes at ${offset}`);
+  return filled;
+}
+
+// Each step: a read at a MiB offset, and every piece asked of the reader
+// by then. Each piece is asked for once, as soon as the walk shows it comes.
+const WALKS = [
+  ["forwards", [[0, [0, 1, 2]], [1, [0, 1, 2, 3]], [2, [0, 1, 2, 3, 4]], [3, [0, 1, 2, 3, 4]], [4, [0, 1, 2, 3, 4]]]],
+  ["backwards", [[4, [4]], [3, [4, 3, 2, 1]], [2, [4, 3, 2, 1, 0]], [1, [4, 3, 2, 1, 0]], [0, [4, 3, 2, 1, 0]]]],
+];
+
+for (const [direction, steps] of WALKS) {
+  test(`a walk ${direction} through a file has the next pieces on their way, each asked for once`, async () => {
+    const file = pickedFile(5 * MIB);
+    const reader = recordingReader();
+    const reading = createFileReading([file], reader);
+    for (const [at, asked] of steps) {
+      assert.equal(await readAt(reading, file, at * MIB), MIB);
+      assert.deepEqual(reader.asked, asked, `after the read at ${at} MiB`);
+    }
+  });
+}
+
+test("small reads between (a header, a frame) leave the walk's pieces on their way; a read past the end gives 0",
+     async () => {
+  const file = pickedFile(3 * MIB + 10);
+  const reader = recordingReader();
+  const reading = createFileReading([file], reader);
+  await readAt(reading, file, 0);
+  assert.equal(await readAt(reading, file, 44, 100), 100);
+  assert.equal(await readAt(reading, file, 2 * MIB + 5, 4), 4);
+  await readAt(reading, file, MIB);
+  assert.equal(await readAt(reading, file, 3 * MIB), 10);
+  assert.equal(await reading.read(0, 3 * MIB + 10, new Uint8Array(MIB)), 0);
+  assert.deepEqual(reader.asked, [0, 1, 2, 44 / MIB, (2 * MIB + 5) / MIB, 3]);
+});
+
+test("a read the reader fails fails the converter's read; a piece ahead that fails waits for nobody", async () => {
+  const file = pickedFile(4 * MIB);
+  const reading = createFileReading([file], recordingReader(2 * MIB));
+  await readAt(reading, file, 0);  // asks for the failing piece at 2 MiB ahead
+  await readAt(reading, file, MIB);
+  await assert.rejects(reading.read(0, 2 * MIB, new Uint8Array(MIB)), /the reader stopped/);
+});
+
+// The reader worker: a stand-in that keeps what it is sent.
+class ReaderWorker extends EventTarget {
+  sent = [];
+
+  postMessage(message, transfer) {
+    assert.deepEqual(transfer, [message.buffer]);
+    this.sent.push(message);
+  }
+
+  answer({id, buffer}, filled) {
+    this.dispatchEvent(Object.assign(new Event("message"), {data: {id, buffer, filled}}));
+  }
+}
+
+test("the reader's answers go to their requests, in whatever order they come", async () => {
+  const worker = new ReaderWorker();
+  const reader = connectReader(worker);
+  const first = reader.read("file", 0, 10, new ArrayBuffer(10));
+  const second = reader.read("file", 10, 10, new ArrayBuffer(10));
+  worker.answer(worker.sent[1], 7);
+  worker.answer(worker.sent[0], 10);
+  assert.equal((await first).filled, 10);
+  assert.equal((await second).filled, 7);
+  assert.deepEqual(worker.sent.map(({offset, length}) => [offset, length]), [[0, 10], [10, 10]]);
+});
+
+test("a reader that dies, or never starts, fails the reads waiting for it and every later one", async () => {
+  for (const [what, failure] of [["dies", {message: "Uncaught RangeError: out of memory"}], ["never starts", {}]]) {
+    const worker = new ReaderWorker();
+    const reader = connectReader(worker);
+    const waiting = what === "dies" ? reader.read("file", 0, 10, new ArrayBuffer(10)) : null;
+    worker.dispatchEvent(Object.assign(new Event("error"), failure));
+    const expected = what === "dies" ? /the file reader stopped: Uncaught RangeError/ : /reader\.js did not load/;
+    if (waiting) await assert.rejects(waiting, expected);
+    await assert.rejects(reader.read("file", 0, 10, new ArrayBuffer(10)), expected, what);
+  }
+});
+
+// A file whose stream gives its bytes in pieces of 3 and fails at failAt.
+function failingFile(bytes, failAt) {
+  return {
+    slice(start, end) {
+      let at = start;
+      return {
+        stream: () => new ReadableStream({
+          pull(controller) {
+            if (at >= failAt) {
+              controller.error(new DOMException("the file changed", "NotReadableError"));
+            } else if (at >= end) {
+              controller.close();
+            } else {
+              controller.enqueue(bytes.slice(at, Math.min(at + 3, end)));
+              at += 3;
+            }
+          },
+        }),
+      };
+    },
+  };
+}
+
+test("the reader fills the view from the file; a file that fails part way gives what arrived before", async () => {
+  const bytes = new Uint8Array(40).map((_, n) => n + 1);
+  const cases = [
+    ["a Blob", new Blob([bytes]), 5, 10, 10],
+    ["a Blob near its end", new Blob([bytes]), 35, 10, 5],
+    ["a stream that fails", failingFile(bytes, 12), 3, 20, 9],
+    ["a stream that fails at once", failingFile(bytes, 0), 0, 20, 0],
+  ];
+  for (const [what, file, offset, length, expected] of cases) {
+    const view = new Uint8Array(length);
+    assert.equal(await fillFromFile(file, offset, view), expected, what);
+    assert.deepEqual(view.subarray(0, expected), bytes.subarray(offset, offset + expected), what);
+  }
+});
