@@ -6,6 +6,7 @@ import http.server
 import json
 import os
 import shutil
+import sys
 import threading
 import time
 
@@ -33,28 +34,19 @@ class IsolatingHandler(QuietHandler):
         super().end_headers()
 
 
-class ShortOfRoomHandler(QuietHandler):
-    """Serves the worker with a stand-in for a browser out of room for Blobs:
-    every read of a Blob (not a picked File) larger than KEPT_BYTES fails, as
-    reads of the Blobs a browser could not keep do."""
-    KEPT_BYTES = 50000
+class StandInHandler(QuietHandler):
+    """Serves one of the worker's scripts (SCRIPT, below the site) with
+    PRELUDE in front of it: a stand-in for a browser that fails in a way a
+    test cannot bring about for real."""
+    SCRIPT = None
+    PRELUDE = ""
 
     def do_GET(self):
-        if self.path.split("?")[0] != "/worker/worker.js":
+        if self.path.split("?")[0] != "/" + self.SCRIPT:
             super().do_GET()
             return
-        with open(os.path.join(self.directory, "worker", "worker.js"), "rb") as worker:
-            body = f"""(() => {{
-    const slice = Blob.prototype.slice;
-    Blob.prototype.slice = function (...range) {{
-        const part = slice.apply(this, range);
-        if (!(this instanceof File) && this.size > {self.KEPT_BYTES}) {{
-            part.arrayBuffer = () => Promise.reject(new DOMException("no room", "NotReadableError"));
-        }}
-        return part;
-    }};
-}})();
-""".encode() + worker.read()
+        with open(os.path.join(self.directory, self.SCRIPT), "rb") as script:
+            body = self.PRELUDE.encode() + script.read()
         self.send_response(200)
         self.send_header("Content-Type", "text/javascript")
         self.send_header("Content-Length", str(len(body)))
@@ -62,9 +54,86 @@ class ShortOfRoomHandler(QuietHandler):
         self.wfile.write(body)
 
 
+class ShortOfRoomHandler(StandInHandler):
+    """A browser out of room for Blobs: in the converter's worker, every read
+    of a Blob (not a picked File) larger than KEPT_BYTES fails, as reads of
+    the Blobs a browser could not keep do."""
+    KEPT_BYTES = 50000
+    SCRIPT = "worker/worker.js"
+    PRELUDE = f"""{{
+  const slice = Blob.prototype.slice;
+  Blob.prototype.slice = function (...range) {{
+    const part = slice.apply(this, range);
+    if (!(this instanceof File) && this.size > {KEPT_BYTES}) {{
+      part.arrayBuffer = () => Promise.reject(new DOMException("no room", "NotReadableError"));
+    }}
+    return part;
+  }};
+}}
+"""
+
+
+class FailingReadHandler(StandInHandler):
+    """Picked files that become unreadable during the run: in the reader
+    worker, a picked file whose name holds FAILREAD gives its first
+    FAIL_AT bytes, and then its stream fails as the browser's does for a
+    file that changed since it was picked, as the test suite's
+    fail_read_shim makes the native converter's reads fail."""
+    FAIL_AT = 100
+    SCRIPT = "worker/reader.js"
+    PRELUDE = f"""{{
+  const slice = Blob.prototype.slice;
+  Blob.prototype.slice = function (start = 0, end = this.size) {{
+    const part = slice.call(this, start, end);
+    if (!(this instanceof File) || !this.name.includes("FAILREAD") || end <= {FAIL_AT}) return part;
+    const readable = slice.call(this, start, Math.max(start, {FAIL_AT})).stream().getReader();
+    part.stream = () => new ReadableStream({{
+      async pull(controller) {{
+        const {{done, value}} = await readable.read();
+        if (done) {{
+          controller.error(new DOMException("the file changed since it was picked", "NotReadableError"));
+        }} else {{
+          controller.enqueue(value);
+        }}
+      }},
+    }});
+    return part;
+  }};
+}}
+"""
+
+
+class AnswerlessReaderHandler(StandInHandler):
+    """A reader worker that fails to answer the requests it takes, as if it
+    met an error of its own."""
+    SCRIPT = "worker/reader.js"
+    PRELUDE = """self.postMessage = () => {
+  throw new TypeError("the reader cannot answer");
+};
+"""
+
+
+def without(path):
+    """A handler that answers 404 for path, a file of the site."""
+    class MissingFileHandler(QuietHandler):
+        def do_GET(self):
+            if self.path.split("?")[0] == "/" + path:
+                self.send_error(404)
+            else:
+                super().do_GET()
+    return MissingFileHandler
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A worker that the page ends may leave in the middle of an answer.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def serve(folder, handler=QuietHandler):
     """A static web server for folder on a free port of 127.0.0.1."""
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=folder))
+    server = QuietServer(("127.0.0.1", 0), functools.partial(handler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -174,6 +243,70 @@ class Page:
         # it: the page then takes the other way, a ZIP archive.
         self.driver.execute_script("window.showDirectoryPicker = undefined;")
         self.driver.find_element(By.ID, "save-all").click()
+
+    def save_all_into_folder(self, folder, room=None):
+        """Saves all into a folder of the page's private file system, which
+        stands in for the one a headless Chromium cannot ask the user for.
+        With room, a write of a file larger than that many bytes fails
+        after its first few bytes, as on a disk that runs full. Gives the
+        save's status once it ends."""
+        self.driver.execute_script("""
+            const [folder, room] = arguments;
+            window.showDirectoryPicker = async () =>
+                (await navigator.storage.getDirectory()).getDirectoryHandle(folder, {create: true});
+            if (!window.folderRoom) {
+                const write = FileSystemWritableFileStream.prototype.write;
+                FileSystemWritableFileStream.prototype.write = async function (data) {
+                    if (!(data instanceof Blob) || data.size <= window.folderRoom) return write.call(this, data);
+                    await write.call(this, data.slice(0, 10));
+                    throw new DOMException("no room left in the folder", "QuotaExceededError");
+                };
+            }
+            window.folderRoom = room ?? Infinity;
+            document.getElementById('save-status').textContent = '';
+            document.getElementById('save-all').click();""", folder, room)
+        self.wait_for(lambda: self.text("save-status"), 60, "the save")
+        return self.text("save-status")
+
+    def private_folder(self, folder, files=None):
+        """The files of a folder of the page's private file system, name by
+        name as bytes, after writing files (name: bytes) into it."""
+        held = self.driver.execute_async_script("""
+            const [name, files, done] = arguments;
+            (async () => {
+                const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(name, {create: true});
+                for (const [file, bytes] of Object.entries(files)) {
+                    const writable = await (await folder.getFileHandle(file, {create: true})).createWritable();
+                    await writable.write(new Uint8Array(bytes));
+                    await writable.close();
+                }
+                const held = {};
+                for await (const [file, handle] of folder.entries()) {
+                    held[file] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+                }
+                return held;
+            })().then(done, (error) => done(String(error)));""", folder, {name: list(data) for name, data in
+                                                                        (files or {}).items()})
+        if isinstance(held, str):
+            raise RuntimeError(f"the page's private folder {folder}: {held}")
+        return {name: bytes(data) for name, data in held.items()}
+
+    def drop_unreadable(self):
+        """Drops a file that cannot be read: its entry fails when asked for
+        the file, as one removed since the drag began does."""
+        self.driver.execute_script("""
+            const entry = {isDirectory: false, name: 'GONE.WAV',
+                           file: (_, fail) => fail(new DOMException('A requested file could not be found.',
+                                                                    'NotFoundError'))};
+            const drop = new Event('drop', {bubbles: true, cancelable: true});
+            drop.dataTransfer = {items: [{webkitGetAsEntry: () => entry}]};
+            document.getElementById('drop').dispatchEvent(drop);""")
+
+    def text(self, id):
+        return self.driver.find_element(By.ID, id).text
+
+    def enabled(self, id):
+        return self.driver.find_element(By.ID, id).is_enabled()
 
     def requests(self):
         """The addresses of every request the page and its worker made."""

@@ -7,15 +7,23 @@ Chromium. The page's console must show what the terminal shows, cell for cell
 and colour for colour, scrolled-off rows included; each XI file the page
 saves must hold the native file's bytes, and its ZIP archive exactly those
 files. No request may leave 127.0.0.1 and the browser's console must stay
-free of errors. A last check converts a 256 MiB file and measures the
-memory of the page and its workers. A screenshot of the page after a run goes to OUT/web-edition.png.
+free of errors. Saving all into a folder must write the native files too.
+Every way a run or a save can fail must end it with a message and the
+controls usable again: a worker whose files cannot be loaded, a picked file
+that becomes unreadable during the run, a save into a folder that runs full,
+a drop whose files cannot be read. A last check converts a 256 MiB file and
+measures the memory of the page and its workers. A screenshot of the page
+after a run goes to OUT/web-edition.png.
 
-  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--write-shim=SHIM]
+  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM]
     SITE          the built web folder (build-web/site)
     NATIVE_BUILD  a native build with krivelan, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
     --quick       leaves out the 256 MiB file
-    SHIM          the test suite's libfail_write_shim.so: with it, a run in a
+    --read-shim   the test suite's libfail_read_shim.so: with it, a run with a
+                  file that becomes unreadable is set beside a native run
+                  whose reads of that file fail
+    --write-shim  the test suite's libfail_write_shim.so: with it, a run in a
                   browser short of room for Blobs is set beside a native run
                   whose writes fail
 """
@@ -32,8 +40,16 @@ import browser  # noqa: E402
 
 site, native_build, out = (os.path.abspath(p) for p in sys.argv[1:4])
 native = os.path.join(native_build, "krivelan")
-write_shim = next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith("--write-shim=")), None)
+
+
+def option(name):
+    return next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith(f"--{name}=")), None)
+
+
+read_shim, write_shim = option("read-shim"), option("write-shim")
 failures = []
+# What the browser's console said on the way, checked at the end.
+console_errors = []
 
 
 def check(condition, what):
@@ -186,6 +202,118 @@ def run_short_of_room(page, url, files, write_shim):
     check(sorted(names) == sorted(expected_files), f"short of room: XI files {names}, natively {sorted(expected_files)}")
 
 
+def run_unreadable(page, url, files, read_shim):
+    """A picked file that becomes unreadable during the run (the browser's
+    stream of it fails from byte 100 on) gets no XI file, and the run goes
+    on, as natively for a file whose reads fail from that byte on: the trim
+    finds no sample above the level, and in idiot mode the copy gets "can't
+    read WAV file!"."""
+    folder = tempfile.mkdtemp(prefix="krivelan-unreadable-")
+    chosen = [os.path.join(folder, "FAILREAD.WAV")]
+    shutil.copy(next(path for path in files if path.endswith(os.sep + "piano.wav")), chosen[0])
+    chosen += [path for path in files if path.endswith((os.sep + "organ-loop.wav", os.sep + "quiet.wav"))]
+    for percent, shown in (("", "max amp  0.0% detected!"), ("-1", "can't read WAV file!")):
+        what = f"unreadable, percentage {percent or 'left out'}"
+        print(f"== a file that becomes unreadable, percentage {percent or 'left out'}", flush=True)
+        expected_grid, expected_files = native_run(chosen, ["*.*", percent] if percent else ["*.*"],
+                                                   {"LD_PRELOAD": read_shim})
+        check(any(shown in characters for characters, _ in expected_grid) and "FAILREAD.XI" not in expected_files
+              and expected_files, f"{what}: natively {sorted(expected_files)} written")
+        page.open(url, chosen)
+        check(page.convert("*.*", percent) == "done", f"{what}: the page's run did not finish")
+        compare_grids(what, page.grid(), expected_grid)
+        names = page.output_names()
+        check(sorted(names) == sorted(expected_files), f"{what}: XI files {names}, natively {sorted(expected_files)}")
+    shutil.rmtree(folder)
+
+
+def run_until_end(page, pattern, percent, seconds=60):
+    """The state a run ends in, or "running" when it has not ended in seconds."""
+    try:
+        return page.convert(pattern, percent, seconds)
+    except TimeoutError:
+        return "running"
+
+
+# Workers that fail: the page's worker or the reader without one of their
+# files, or a reader that fails as it answers; what the page then says, and
+# the file that the browser's console may name as not found.
+FAILING_WORKERS = [
+    (path, browser.without(path), f"The conversion stopped: {message}", path) for path, message in (
+        ("worker/worker.js", "the converter's worker did not start"),
+        ("worker/krivelan.js", "the converter's worker did not start"),
+        ("worker/reader.js", "the file reader stopped (reader.js did not load)"),
+        ("worker/krivelan.wasm", "the converter could not be loaded (krivelan.wasm: 404"))
+] + [("a reader that cannot answer", browser.AnswerlessReaderHandler,
+      "The conversion stopped: the file reader stopped: Uncaught TypeError: the reader cannot answer", None)]
+
+
+def run_failing_workers(page, files):
+    """A page whose worker fails: every run ends with a message that says
+    what failed, and Convert is usable again; the browser's console names
+    only the file that could not be loaded."""
+    console_errors.extend(page.console_errors())
+    for what, handler, message, missing in FAILING_WORKERS:
+        print(f"== a page whose worker fails: {what}", flush=True)
+        server = browser.serve(site, handler)
+        page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
+        for attempt in ("a run", "the next run"):
+            state = run_until_end(page, "*.*", "")
+            shown = page.text("progress-text")
+            check(state == "failed" and shown.startswith(message) and page.enabled("convert"),
+                  f"{what}, {attempt}: ends {state}, with Convert "
+                  f"{'enabled' if page.enabled('convert') else 'disabled'}, saying {shown!r}")
+        errors = page.console_errors()
+        check(all(missing and missing in error and "404" in error for error in errors),
+              f"{what}: the browser's console said: {errors}")
+        server.shutdown()
+
+
+def run_saving_into_folder(page, url, files):
+    """Save all into a folder: the native XI files. A save into a folder
+    that runs full says so, leaves Save all usable, keeps the files saved
+    before, takes away the one it had begun and leaves an earlier file of
+    that name as it was."""
+    print("== saving into a folder", flush=True)
+    _, expected_files = native_run(files, ["*.*"])
+    page.open(url, files)
+    check(page.convert("*.*", "") == "done", "saving into a folder: the page's run did not finish")
+    status = page.save_all_into_folder("all")
+    check(status == f"Saved {len(expected_files)} XI files into the folder.", f"saving into a folder: {status!r}")
+    check(page.private_folder("all") == expected_files, "saving into a folder: not the native files")
+    room = 50000
+    names = page.output_names()  # in the order they are saved
+    failing = next((name for name in names if len(expected_files[name]) > room), None)
+    if not check(failing and names.index(failing) > 0, f"saving into a folder: no file to fail after another: {names}"):
+        return
+    saved = {name: expected_files[name] for name in names[:names.index(failing)]}
+    for what, before in (("a new file", {}), ("an earlier file", {failing: b"old"})):
+        folder = f"full, {what}"
+        page.private_folder(folder, before)
+        status = page.save_all_into_folder(folder, room)
+        check(status == "Not saved: no room left in the folder" and page.enabled("save-all"),
+              f"a folder that runs full, {what}: {status!r}")
+        held = page.private_folder(folder)
+        check(held == {**saved, **before},
+              f"a folder that runs full, {what}: it holds {sorted(held)}, not {sorted({**saved, **before})} "
+              f"with {failing} as it was")
+
+
+def run_unreadable_drop(page, url):
+    """A drop whose files cannot be read says so and leaves nothing picked;
+    Convert then runs on no files, as natively in an empty folder."""
+    print("== a drop that cannot be read", flush=True)
+    page.open(url)
+    page.drop_unreadable()
+    try:
+        page.wait_for(lambda: "could not be read" in page.text("picked"), 10, "the drop's message")
+    except TimeoutError:
+        check(False, f"an unreadable drop: the page says {page.text('picked')!r}")
+    expected_grid, _ = native_run([], ["*.*"])
+    check(page.convert("*.*", "") == "done", "an unreadable drop: the next run did not finish")
+    compare_grids("an unreadable drop", page.grid(), expected_grid)
+
+
 def run_many(page, url, files):
     """Forty files: the rows that scroll off the screen stay above it."""
     folder = tempfile.mkdtemp(prefix="krivelan-many-")
@@ -244,8 +372,9 @@ def main():
     fixtures = tempfile.mkdtemp(prefix="krivelan-files-")
     files = make_files(fixtures)
     servers = [browser.serve(site, handler) for handler in
-               (browser.QuietHandler, browser.IsolatingHandler, browser.ShortOfRoomHandler)]
-    origin, isolated_origin, short_origin = (f"http://127.0.0.1:{server.server_port}/" for server in servers)
+               (browser.QuietHandler, browser.IsolatingHandler, browser.ShortOfRoomHandler, browser.FailingReadHandler)]
+    origin, isolated_origin, short_origin, failing_read_origin = (f"http://127.0.0.1:{server.server_port}/"
+                                                                  for server in servers)
     driver = browser.start_browser(downloads, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
         url = origin + "index.html"
@@ -258,15 +387,19 @@ def main():
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
         run_many(page, url, files)
         run_folder(page, url, files)
+        run_saving_into_folder(page, url, files)
+        run_unreadable_drop(page, url)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
+        if read_shim:
+            run_unreadable(page, failing_read_origin + "index.html", files, read_shim)
+        run_failing_workers(page, files)
         if "--quick" not in sys.argv:
             large_file(page, downloads, isolated_origin)
-        strays = [url for url in page.requests()
-                  if not url.startswith((origin, isolated_origin, short_origin, "blob:", "data:"))]
+        strays = [url for url in page.requests() if not url.startswith(("http://127.0.0.1:", "blob:", "data:"))]
         check(not strays, f"requests that left 127.0.0.1: {strays}")
-        errors = page.console_errors()
-        check(not errors, f"errors in the browser's console: {errors}")
+        console_errors.extend(page.console_errors())
+        check(not console_errors, f"errors in the browser's console: {console_errors}")
     finally:
         driver.quit()
         for server in servers:

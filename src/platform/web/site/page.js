@@ -2,13 +2,15 @@
 // worker, showing the report grid and the progress, and saving the results.
 import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
+import {createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
 const element = (id) => document.getElementById(id);
 
+const NOTHING_PICKED = {files: [], folders: []};
+
 const grid = createGrid(element("screen"));
-const worker = new Worker("worker/worker.js", {type: "module"});
-let picked = {files: [], folders: []};
+let picked = NOTHING_PICKED;
 let outputs = [];
 let drawing = false;
 
@@ -58,28 +60,26 @@ function showOutputs() {
   element("save-status").textContent = outputs.length === 0 ? "No XI files were made." : "";
 }
 
-function finishRun(message) {
+function finishRun(state, message) {
   element("convert").disabled = false;
   grid.render();
   if (message) element("progress-text").textContent = message;
+  document.body.dataset.state = state;
 }
 
-worker.onmessage = ({data}) => {
-  if (data.type === "console") {
-    grid.apply(data.ops);
+const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {
+  console(ops) {
+    grid.apply(ops);
     drawSoon();
-  } else if (data.type === "progress") {
-    showProgress(data);
-  } else if (data.type === "done") {
-    outputs = data.outputs.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  },
+  progress: showProgress,
+  done(made) {
+    outputs = made.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     showOutputs();
-    finishRun();
-    document.body.dataset.state = "done";
-  } else if (data.type === "failed") {
-    finishRun(`The conversion stopped: ${data.message}`);
-    document.body.dataset.state = "failed";
-  }
-};
+    finishRun("done");
+  },
+  failed: (message) => finishRun("failed", `The conversion stopped: ${message}`),
+});
 
 // The converter's own command line: the pattern, and the percentage unless
 // the field is left empty.
@@ -98,7 +98,7 @@ element("run").addEventListener("submit", (event) => {
   element("save-status").textContent = "";
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
   grid.reset();
-  worker.postMessage({type: "run", files: picked.files, folders: picked.folders, args: argumentsOfForm()});
+  runner.run(picked, argumentsOfForm());
 });
 
 for (const id of ["pick-files", "pick-folder"]) {
@@ -117,24 +117,37 @@ drop.addEventListener("dragleave", () => drop.classList.remove("over"));
 drop.addEventListener("drop", async (event) => {
   event.preventDefault();
   drop.classList.remove("over");
-  picked = await pickedFromDrop(event.dataTransfer);
-  showPicked();
+  try {
+    picked = await pickedFromDrop(event.dataTransfer);
+    showPicked();
+  } catch (error) {
+    picked = NOTHING_PICKED;
+    const reason = error.message.replace(/\.$/, "");
+    element("picked").textContent = `The dropped files could not be read (${reason}): drop or choose them again.`;
+  }
 });
 
 element("save-all").addEventListener("click", async () => {
   const status = element("save-status");
+  const saveAll = element("save-all");
+  const saving = outputs;
+  saveAll.disabled = true;
   try {
     if (canSaveIntoFolder()) {
-      await saveIntoFolder(outputs);
-      status.textContent = `Saved ${outputs.length} XI files into the folder.`;
+      await saveIntoFolder(await window.showDirectoryPicker({mode: "readwrite"}), saving);
+      status.textContent = `Saved ${saving.length} XI files into the folder.`;
     } else {
       status.textContent = "Making the ZIP archive…";
-      download("krivelan-xi-files.zip", await zipArchive(outputs));
-      status.textContent = `Saved ${outputs.length} XI files as krivelan-xi-files.zip.`;
+      download("krivelan-xi-files.zip", await zipArchive(saving));
+      status.textContent = `Saved ${saving.length} XI files as krivelan-xi-files.zip.`;
     }
   } catch (error) {
+    // A folder chooser closed without a choice is no failure.
     if (error.name !== "AbortError") status.textContent = `Not saved: ${error.message}`;
+  } finally {
+    saveAll.disabled = outputs.length === 0;
   }
 });
 
+runner.prepare();
 showPicked();

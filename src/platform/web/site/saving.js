@@ -17,13 +17,33 @@ export function download(name, blob) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-export async function saveIntoFolder(outputs) {
-  const folder = await window.showDirectoryPicker({mode: "readwrite"});
+async function existingFile(folder, name) {
+  try {
+    return await folder.getFileHandle(name);
+  } catch (error) {
+    if (error.name === "NotFoundError") return null;
+    throw error;
+  }
+}
+
+// Each file is written whole or not at all, as the converter writes its
+// files: the browser writes into a copy that takes the file's place when it
+// is closed, and a write that fails aborts that copy, so an earlier file of
+// the name stays as it was, and a file the save made is taken away again.
+// The first failure ends the save.
+export async function saveIntoFolder(folder, outputs) {
   for (const {name, blob} of outputs) {
-    const handle = await folder.getFileHandle(name, {create: true});
+    const existing = await existingFile(folder, name);
+    const handle = existing ?? await folder.getFileHandle(name, {create: true});
     const writable = await handle.createWritable();
-    await writable.write(blob);
-    await writable.close();
+    try {
+      await writable.write(blob);
+      await writable.close();
+    } catch (error) {
+      await writable.abort();
+      if (!existing) await folder.removeEntry(name);
+      throw error;
+    }
   }
 }
 

@@ -39,7 +39,7 @@ async function isKept(blob) {
 //   folders: [name]}, one file to a name (site/picking.js decides which).
 // reading: createFileReading over those files.
 // run: {post(message) to the page, finished() when the converter's console
-//   is finished, the last thing a run does}.
+//   is finished, the last thing a run does, failed(error) when a read fails}.
 export function createHost({files, folders}, reading, run) {
   const paths = files.map((picked) => encoder.encode(picked.path));
   const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
@@ -94,8 +94,15 @@ export function createHost({files, folders}, reading, run) {
       progress.filesTotal = count;
       progress.bytesTotal = bytes;
     },
+    // A read that fails ends the run; the converter is left waiting for it.
     async read(index, offset, view) {
-      const filled = await reading.read(index, offset, view);
+      let filled;
+      try {
+        filled = await reading.read(index, offset, view);
+      } catch (error) {
+        run.failed(error);
+        return new Promise(() => {});
+      }
       noteRead(index, offset + filled);
       post(false);
       return filled;

@@ -1,26 +1,45 @@
 // The web edition's conversions run in this module worker, away from the
 // page, so the page stays responsive. Each run gets a fresh instance of the
 // converter (krivelan.js and krivelan.wasm, built from the same sources as
-// the native program) with a host of its own (host.js).
+// the native program) with a host of its own (host.js), and every message it
+// sends names its run:
 //
-// From the page:  {type: "run", files: [{file, path}], folders: [name], args: [text]}
-// To the page:    {type: "console", ops}, {type: "progress", ...},
-//                 {type: "done", outputs: [{name, blob}]}, {type: "failed", message}
+// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text]}
+// To the page:    {run, type: "console", ops}, {run, type: "progress", ...},
+//                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
+//
+// A run that fails ends with "failed"; the page then ends this worker.
 import createKrivelan from "./krivelan.js";
 import {createHost} from "./host.js";
 import {connectReader, createFileReading} from "./reading.js";
 
-// Compiled once when the worker starts, so that no run fetches anything.
-const compiled = WebAssembly.compileStreaming(fetch("krivelan.wasm"));
+// Loaded and compiled once when the worker starts, so that no run fetches
+// anything; a run says so when that failed.
+const compiled = fetch("krivelan.wasm").then((response) => {
+  if (!response.ok) throw new Error(`krivelan.wasm: ${response.status} ${response.statusText}`);
+  return WebAssembly.compileStreaming(response);
+});
+compiled.catch(() => {});
 const reader = connectReader(new Worker("reader.js", {type: "module"}));
+
+let current = null;  // the run under way
+
+async function converterModule() {
+  try {
+    return await compiled;
+  } catch (error) {
+    throw new Error(`the converter could not be loaded (${error.message})`);
+  }
+}
 
 // The converter waits for reads without blocking the worker, so its main
 // returns long before the run ends; the end is the console's finish.
-async function convert({files, folders, args}) {
-  const module = await compiled;
+async function convert({run, files, folders, args}) {
+  const module = await converterModule();
+  const post = (message) => postMessage({run, ...message});
   const outputs = await new Promise((resolve, reject) => {
     const host = createHost({files, folders}, createFileReading(files, reader),
-                            {post: (message) => postMessage(message), finished: () => resolve(host.outputs())});
+                            {post, finished: () => resolve(host.outputs()), failed: reject});
     createKrivelan({
       arguments: args,
       host,
@@ -30,19 +49,23 @@ async function convert({files, folders, args}) {
       },
       print: () => {},
       printErr: () => {},
-      onAbort: (what) => reject(new Error(String(what))),
+      onAbort: (what) => reject(new Error(`the converter stopped (${what})`)),
     }).catch(reject);
   });
-  postMessage({type: "done", outputs});
+  post({type: "done", outputs});
+}
+
+function fail(run, error) {
+  postMessage({run, type: "failed", message: String(error?.message ?? error)});
 }
 
 // Whatever goes wrong outside the converter's own calls ends the run on the
 // page with a message, instead of leaving it waiting.
-const fail = (error) => postMessage({type: "failed", message: String(error?.message ?? error)});
-self.addEventListener("unhandledrejection", (event) => fail(event.reason));
-self.addEventListener("error", (event) => fail(event.message));
+self.addEventListener("unhandledrejection", (event) => fail(current, event.reason));
+self.addEventListener("error", (event) => fail(current, event.error ?? event.message));
 
 onmessage = ({data}) => {
   if (data.type !== "run") return;
-  convert(data).catch(fail);
+  current = data.run;
+  convert(data).catch((error) => fail(data.run, error));
 };

@@ -1,0 +1,77 @@
+// The page's side of the conversions: each run goes to the converter's
+// worker (worker/worker.js) under a number of its own, and the runner makes
+// sure that it ends, with the worker's "done" or with a message when the
+// worker reports a failure, cannot load its scripts, or dies. A worker whose
+// run failed is ended and the next run starts a new one, and messages that
+// do not name the run under way are ignored, so that nothing of one run
+// reaches the next.
+//
+// startWorker() makes a worker; show is what the page does with a run:
+//   {console(ops), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
+//    done(outputs), failed(message)}
+
+const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
+
+export function createRunner(startWorker, show) {
+  let worker = null;
+  let running = null;  // the number of the run under way
+  let lastRun = 0;
+
+  function end() {
+    worker?.terminate();
+    worker = null;
+  }
+
+  function fail(message) {
+    end();
+    if (running === null) return;
+    running = null;
+    show.failed(message);
+  }
+
+  function receive(data) {
+    if (data.run !== running || running === null) return;
+    if (data.type === "console") {
+      show.console(data.ops);
+    } else if (data.type === "progress") {
+      show.progress(data);
+    } else if (data.type === "done") {
+      running = null;
+      show.done(data.outputs);
+    } else if (data.type === "failed") {
+      fail(data.message);
+    }
+  }
+
+  function start() {
+    const own = startWorker();
+    own.addEventListener("message", ({data}) => {
+      if (own === worker) receive(data);
+    });
+    own.addEventListener("error", (event) => {
+      event.preventDefault?.();
+      if (own === worker) fail(event.message || NOT_STARTED);
+    });
+    own.addEventListener("messageerror", () => {
+      if (own === worker) fail("a message from the converter's worker could not be taken");
+    });
+    worker = own;
+  }
+
+  return {
+    // The worker starts before the first run, so that the converter is
+    // ready when the run begins.
+    prepare() {
+      if (!worker) start();
+    },
+    run(picked, args) {
+      if (!worker) start();
+      running = ++lastRun;
+      try {
+        worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args});
+      } catch (error) {
+        fail(error.message);
+      }
+    },
+  };
+}

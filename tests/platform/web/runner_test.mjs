@@ -1,0 +1,112 @@
+// How the page hands its runs to the converter's worker, under Node's test
+// runner with stand-in workers: every run ends, with its worker's "done" or
+// with a message, and nothing of one run reaches the next.
+//   node --test tests/platform/web/runner_test.mjs
+import assert from "node:assert/strict";
+import test from "node:test";
+
+import {createRunner} from "../../../src/platform/web/site/runner.js";
+
+class StandInWorker extends EventTarget {
+  sent = [];
+  terminated = false;
+
+  postMessage(message) {
+    this.sent.push(message);
+  }
+
+  terminate() {
+    this.terminated = true;
+  }
+
+  say(data) {
+    this.dispatchEvent(Object.assign(new Event("message"), {data}));
+  }
+
+  fail(fields = {}) {
+    this.dispatchEvent(Object.assign(new Event("error", {cancelable: true}), fields));
+  }
+}
+
+// A runner, the workers it started and what it showed, in order.
+function runnerWithStandIns() {
+  const workers = [];
+  const shown = [];
+  const runner = createRunner(() => {
+    workers.push(new StandInWorker());
+    return workers.at(-1);
+  }, {
+    console: (ops) => shown.push(["console", ops]),
+    progress: ({filesDone}) => shown.push(["progress", filesDone]),
+    done: (outputs) => shown.push(["done", outputs]),
+    failed: (message) => shown.push(["failed", message]),
+  });
+  return {runner, workers, shown};
+}
+
+const PICKED = {files: [], folders: []};
+
+test("a run ends with its worker's done; messages that name another run are ignored", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  runner.prepare();
+  runner.run(PICKED, ["*.*"]);
+  const [worker] = workers;
+  const {run} = worker.sent[0];
+  assert.deepEqual(worker.sent[0], {type: "run", run, files: [], folders: [], args: ["*.*"]});
+  worker.say({run, type: "console", ops: [["clear"]]});
+  worker.say({run: run + 1, type: "console", ops: [["endRow"]]});
+  worker.say({run, type: "progress", filesDone: 1});
+  worker.say({run, type: "done", outputs: ["A.XI"]});
+  worker.say({run, type: "failed", message: "late"});
+  runner.run(PICKED, ["*.wav"]);
+  worker.say({run, type: "console", ops: [["begin", 80, 25]]});
+  assert.deepEqual(shown, [["console", [["clear"]]], ["progress", 1], ["done", ["A.XI"]]]);
+  assert.equal(workers.length, 1);
+  assert.notEqual(worker.sent[1].run, run);
+});
+
+test("a failed run ends its worker, whose late messages land nowhere; the next run starts a new one", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  runner.run(PICKED, ["*.*"]);
+  const [first] = workers;
+  const {run} = first.sent[0];
+  first.say({run, type: "failed", message: "the file reader stopped"});
+  first.say({run, type: "console", ops: [["clear"]]});
+  assert.ok(first.terminated);
+  runner.run(PICKED, ["*.*"]);
+  first.say({run: first.sent[0].run + 1, type: "console", ops: [["clear"]]});
+  assert.equal(workers.length, 2);
+  workers[1].say({run: workers[1].sent[0].run, type: "done", outputs: []});
+  assert.deepEqual(shown, [["failed", "the file reader stopped"], ["done", []]]);
+});
+
+test("a worker that cannot load its scripts or dies ends the run with a message, every time", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  runner.prepare();
+  workers[0].fail();  // before any run: no run to end, but the worker is gone
+  assert.ok(workers[0].terminated);
+  assert.deepEqual(shown, []);
+  runner.run(PICKED, ["*.*"]);
+  workers[1].fail();
+  runner.run(PICKED, ["*.*"]);
+  workers[2].fail({message: "Uncaught RangeError: out of memory"});
+  workers[2].fail({message: "again"});
+  runner.run(PICKED, ["*.*"]);
+  workers[3].dispatchEvent(new Event("messageerror"));
+  assert.deepEqual(shown.map(([kind]) => kind), ["failed", "failed", "failed"]);
+  assert.match(shown[0][1], /the converter's worker did not start/);
+  assert.equal(shown[1][1], "Uncaught RangeError: out of memory");
+  assert.match(shown[2][1], /could not be taken/);
+  assert.ok(workers.every((worker) => worker.terminated));
+});
+
+test("a run whose message cannot be sent ends with the reason", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  runner.prepare();
+  workers[0].postMessage = () => {
+    throw new DOMException("File could not be cloned", "DataCloneError");
+  };
+  runner.run(PICKED, ["*.*"]);
+  assert.deepEqual(shown, [["failed", "File could not be cloned"]]);
+  assert.ok(workers[0].terminated);
+});
