@@ -1,11 +1,13 @@
 // Saving a run's XI files, under Node's test runner: into a stand-in for a
-// folder the user chose, where a write can fail (saving.js imports fflate,
-// see fflate_from_build.mjs):
+// folder the user chose, where a write can fail, and as a ZIP archive made
+// with the page's own fflate (see fflate_from_build.mjs):
 //   node --import ./tests/platform/web/fflate_from_build.mjs --test tests/platform/web/saving_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {saveIntoFolder} from "../../../src/platform/web/site/saving.js";
+import {unzipSync} from "fflate";
+
+import {saveIntoFolder, zipArchive} from "../../../src/platform/web/site/saving.js";
 
 const bytesOf = (text) => new TextEncoder().encode(text);
 const outputsOf = (files) => Object.entries(files).map(([name, text]) => ({name, blob: new Blob([bytesOf(text)])}));
@@ -67,4 +69,24 @@ test("a write that fails aborts its file, leaves an earlier file of its name as 
     assert.deepEqual(aborted, ["B.XI"], what);
     assert.deepEqual(Object.fromEntries(files), after, what);
   }
+});
+
+test("the ZIP archive holds exactly the XI files, made of their own Blobs and headers alone", async (context) => {
+  const outputs = outputsOf({"PIANO.XI": "x".repeat(200000), "EMPTY.XI": "", "GRÜSSE.XI": "organ"});
+  // The parts of every Blob the archive is made from.
+  const made = [];
+  const RealBlob = Blob;
+  context.mock.method(globalThis, "Blob", function (parts, options) {
+    made.push(parts);
+    return new RealBlob(parts, options);
+  });
+  const archive = await zipArchive(outputs);
+  context.mock.restoreAll();
+  const held = unzipSync(new Uint8Array(await archive.arrayBuffer()));
+  assert.deepEqual(Object.keys(held), outputs.map(({name}) => name));
+  for (const {name, blob} of outputs) assert.deepEqual(held[name], new Uint8Array(await blob.arrayBuffer()), name);
+  const parts = made.at(-1);
+  assert.deepEqual(parts.filter((part) => part instanceof RealBlob), outputs.map(({blob}) => blob));
+  const headerBytes = parts.filter((part) => !(part instanceof RealBlob)).reduce((sum, part) => sum + part.length, 0);
+  assert.ok(headerBytes < 200 * outputs.length, `${headerBytes} bytes besides the XI files' Blobs`);
 });

@@ -47,33 +47,38 @@ export async function saveIntoFolder(folder, outputs) {
   }
 }
 
-// The archive is made piece by piece, so that no XI file needs to be in
-// memory whole; the data are stored as they are.
+// The archive stores the XI files as they are, with fflate's headers and
+// checksums around them. Each file is read once, piece by piece, for its
+// checksum; fflate hands each piece back as the file's data, and the
+// archive takes the file's own Blob in their place. So the archive's Blob
+// is made of the XI files' Blobs and small headers: nothing is copied or
+// held beyond what the page holds already, and the browser streams the
+// download from wherever it keeps those Blobs, in memory or on disk.
 export async function zipArchive(outputs) {
   const parts = [];
-  let finished;
-  const done = new Promise((resolve, reject) => {
-    finished = {resolve, reject};
-  });
-  const zip = new Zip((error, chunk, final) => {
-    if (error) {
-      finished.reject(error);
-      return;
+  let pushed = null;  // the piece of the current file being pushed
+  let file = null;    // the current file's Blob, until it takes its place
+  const zip = new Zip((error, chunk) => {
+    if (error) throw error;
+    if (chunk !== pushed) {
+      parts.push(chunk);
+    } else if (file) {
+      parts.push(file);
+      file = null;
     }
-    parts.push(chunk);
-    if (final) finished.resolve(new Blob(parts, {type: "application/zip"}));
   });
   for (const {name, blob} of outputs) {
     const entry = new ZipPassThrough(name);
     zip.add(entry);
+    file = blob;
     const reader = blob.stream().getReader();
-    for (;;) {
-      const {done: end, value} = await reader.read();
-      if (end) break;
-      entry.push(value);
+    for (let next = await reader.read(); !next.done; next = await reader.read()) {
+      pushed = next.value;
+      entry.push(pushed);
     }
-    entry.push(new Uint8Array(0), true);
+    pushed = new Uint8Array(0);
+    entry.push(pushed, true);
   }
   zip.end();
-  return done;
+  return new Blob(parts, {type: "application/zip"});
 }
