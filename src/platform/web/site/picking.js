@@ -3,10 +3,13 @@
 // XI file takes one), or files chosen one by one.
 //   {files: [{file, path}], folders: [name]}
 
+// A folder holds one file of a name: of a name met twice (a file dropped
+// beside a dropped folder that holds one of that name) the first is kept.
+// This is the only place that chooses; the worker takes the folder as it is.
 function fromList(files, folders) {
   const byName = new Map();
   for (const {file, path} of files) {
-    if (!byName.has(path)) byName.set(path, {file, path});  // a folder holds one file of a name
+    if (!byName.has(path)) byName.set(path, {file, path});
   }
   return {files: [...byName.values()], folders: [...new Set(folders)]};
 }
