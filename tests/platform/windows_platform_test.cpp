@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 #include "platform_fixtures.h"
 #include "support/converter_run.h"
 
@@ -182,8 +183,8 @@ TEST_F(WindowsFileTest, TheInputUnderAnotherSpellingIsNotReplaced) {
 
 TEST_F(WindowsFileTest, TemporaryNameNeverReusesAnExistingEntry) {
     std::vector<std::string> planted;
-    for (int n = 0; n < 20; ++n) {
-        planted.push_back(".krivelan-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n) + ".tmp");
+    for (unsigned n = 0; n < 20; ++n) {
+        planted.emplace_back(platform::temporaryName(n).view());
         if (n % 2 == 0) {
             fs::create_directory(planted.back());
         } else {
@@ -247,7 +248,7 @@ TEST(WindowsRunTest, NonAsciiNameKeepsItsName) {
 
 bool hasTemporaryFile(const fs::path& folder) {
     for (const std::string& name : listFolder(folder)) {
-        if (name.rfind(".krivelan-", 0) == 0) return true;
+        if (name.starts_with(platform::TEMPORARY_PREFIX)) return true;
     }
     return false;
 }

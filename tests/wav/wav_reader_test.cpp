@@ -12,7 +12,8 @@
 #include "console/console.h"
 #include "console/inspection.h"
 #include "console/renderers.h"
-#include "support/faults.h"
+#include "support/failing_files.h"
+#include "support/memory_files.h"
 #include "support/wav_builder.h"
 #include "wav/wav_reader.h"
 
@@ -49,8 +50,11 @@ Reading readFrom(platform::InputFile& input) {
 }
 
 Reading readWav(const Bytes& bytes) {
-    platform::InputFile input = platform::memoryInput(bytes);
-    return readFrom(input);
+    platform::InputFile input;
+    openMemoryInput(input, bytes);
+    const Reading reading = readFrom(input);
+    platform::closeInput(input);
+    return reading;
 }
 
 WavLayout pcm(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits) {
@@ -265,9 +269,11 @@ TEST(WavReader, FormatFieldsComeFromOffset20WhateverTheChunkSize) {
 TEST(WavReader, BytesAFailedReadLeavesOutCountAsZero) {
     const Bytes bytes = buildWav(mono16());
     blockBuffer().fill(0xFF);  // what an earlier file might have left there
-    platform::InputFile input = platform::memoryInput(bytes);
-    const ReadsFailFrom faults(40);  // the data chunk's id arrives, its size does not
+    platform::InputFile input;
+    openMemoryInput(input, bytes);
+    const FailingReads failing(input, 40);  // the data chunk's id arrives, its size does not
     const Reading reading = readFrom(input);
+    platform::closeInput(input);
     ASSERT_EQ(reading.check, WavCheck::Accepted);
     EXPECT_EQ(reading.wav.dataStart, 44u);
     EXPECT_EQ(reading.wav.dataSize, 0);
@@ -305,8 +311,10 @@ TEST(WavReader, RiffSizeAbove2GiBStillBoundsTheWalk) {
     appendU32(tail, 8);
     std::memcpy(file + length - 16, tail.data(), tail.size());
 
-    platform::InputFile input = platform::memoryInput(std::span<const std::uint8_t>(file, length));
+    platform::InputFile input;
+    openMemoryInput(input, std::span<const std::uint8_t>(file, length));
     const Reading reading = readFrom(input);
+    platform::closeInput(input);
     munmap(mapping, length);
     ASSERT_EQ(reading.check, WavCheck::Accepted);
     EXPECT_EQ(reading.wav.dataStart, length - 8);
