@@ -77,6 +77,28 @@ TEST_F(InputTest, MemoryAndDiskReadAlike) {
     runScripts("disk", [](platform::InputFile& input) { EXPECT_TRUE(platform::openInput(input, "", "DATA.WAV")); });
 }
 
+// An input opened where another one was, without closing that one, reads its
+// own bytes and nothing that the other left in the read-ahead buffer.
+TEST_F(InputTest, AnInputOpenedInPlaceOfAnotherReadsItsOwnBytes) {
+    const Bytes first = counting(100);
+    const Bytes second(100, 0x5A);
+    const Bytes third(100, 0xA5);
+    writeFile("THIRD.WAV", third);
+    platform::InputFile input;
+    const auto expectRead = [&](const Bytes& content) {
+        Bytes buffer(50);
+        ASSERT_EQ(platform::readInput(input, buffer.data(), buffer.size()), buffer.size());
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin()));
+    };
+    openMemoryInput(input, first);
+    expectRead(first);
+    openMemoryInput(input, second);
+    expectRead(second);
+    ASSERT_TRUE(platform::openInput(input, "", "THIRD.WAV"));
+    expectRead(third);
+    platform::closeInput(input);
+}
+
 TEST_F(InputTest, LargeReadsArriveWhole) {
     const Bytes content = counting(3'000'000);
     writeFile("BIG.WAV", content);
