@@ -1,8 +1,8 @@
 // Reads and writes that fail from a chosen byte offset on, as a failing disk
 // fails them, for any input or output: each wraps the file's own source or
-// target on the platform's file seam and passes everything else through.
-// Each wraps a file that is open (an input) or not yet created (an output)
-// and must outlive the use of that file.
+// target on the platform's file seam and passes everything else through. An
+// input is wrapped once it is open, an output before it is created; the
+// wrapper must outlive the file's use.
 #pragma once
 
 #include <cstdint>
