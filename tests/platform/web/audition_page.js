@@ -23,13 +23,16 @@ async function wavSamplesOf(url, bits) {
 }
 
 // Renders seconds of what play(player) sounds; at stopAt, when given, the
-// player is stopped.
+// player is stopped. Gives the samples and whether the voice had ended by
+// then, waiting a moment for its event.
 async function render(seconds, play, stopAt) {
   const context = new OfflineAudioContext(1, Math.round(seconds * RENDER_RATE), RENDER_RATE);
   const player = createPlayer(context);
-  play(player);
+  const voice = play(player);
   if (stopAt !== undefined) context.suspend(stopAt).then(() => { player.stop(); context.resume(); });
-  return (await context.startRendering()).getChannelData(0);
+  const samples = (await context.startRendering()).getChannelData(0);
+  const moment = new Promise((resolve) => setTimeout(() => resolve(false), 500));
+  return {samples, ended: await Promise.race([voice.ended.then(() => true), moment])};
 }
 
 // The frequency of a steady tone: its rising zero crossings, placed between
@@ -71,22 +74,22 @@ window.audition = {
   // The instrument's fields and the frequency it sounds on note.
   async measurePlay(url, note = C5, seconds = 1) {
     const instrument = await instrumentOf(url);
-    const rendered = await render(seconds, (player) => player.play(instrument, note));
-    return {...header(instrument), frequency: frequencyOf(rendered)};
+    const {samples} = await render(seconds, (player) => player.play(instrument, note));
+    return {...header(instrument), frequency: frequencyOf(samples)};
   },
 
   // The frequency a WAV file's own samples sound at their own rate.
   async measureOriginal(url, bits, rate, seconds = 1) {
     const samples = await wavSamplesOf(url, bits);
-    return frequencyOf(await render(seconds, (player) => player.playOriginal(samples, rate)));
+    return frequencyOf((await render(seconds, (player) => player.playOriginal(samples, rate))).samples);
   },
 
   // The loudest the instrument sounds before and after a moment, over
-  // seconds in all; stopped at stopAt, when given.
+  // seconds in all, and whether it ended; stopped at stopAt, when given.
   async peaks(url, seconds, moment, stopAt) {
     const instrument = await instrumentOf(url);
-    const rendered = await render(seconds, (player) => player.play(instrument), stopAt);
-    return {...header(instrument), before: peakOf(rendered, 0, moment), after: peakOf(rendered, moment, seconds)};
+    const {samples, ended} = await render(seconds, (player) => player.play(instrument), stopAt);
+    return {...header(instrument), before: peakOf(samples, 0, moment), after: peakOf(samples, moment, seconds), ended};
   },
 
   // The picture of a WAV file and its XI file on a canvas: where it starts,

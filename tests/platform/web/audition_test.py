@@ -120,11 +120,14 @@ def check_pitch(page, mode, lines):
 
 
 def check_originals(page):
+    worst = 0
     for rate in RATES:
         for bits in (8, 16):
             name = tone_name(rate, bits)
             off = cents(page.call("measureOriginal", f"wav/{name}", bits, rate), TONE_HZ)
+            worst = max(worst, abs(off))
             check(abs(off) < 0.1, f"{name} played as recorded: {off:+.4f} cent from 441 Hz")
+    print(f"the WAV files played as recorded: at most {worst:.4f} cent from 441 Hz", flush=True)
 
 
 def check_keys(page):
@@ -148,12 +151,14 @@ def check_loops(page):
     """The loop lasts 1001 frames, the one-shot 882 (0.02 s at about 44100 Hz):
     after 0.1 s only the loop still sounds, until it is stopped."""
     looped = page.call("peaks", "normal/LOOP.XI", 0.5, 0.1)
-    check(looped["loopType"] == "forward" and looped["loopLength"] == 1001 and looped["after"] > 0.5,
-          f"the looped instrument: {looped}")
+    check(looped["loopType"] == "forward" and looped["loopLength"] == 1001 and looped["after"] > 0.5 and
+          not looped["ended"], f"the looped instrument: {looped}")
     shot = page.call("peaks", "normal/SHOT.XI", 0.5, 0.1)
-    check(shot["loopType"] == "none" and shot["before"] > 0.3 and shot["after"] == 0, f"the one-shot: {shot}")
+    check(shot["loopType"] == "none" and shot["before"] > 0.3 and shot["after"] == 0 and shot["ended"],
+          f"the one-shot: {shot}")
     stopped = page.call("peaks", "normal/LOOP.XI", 0.5, 0.21, 0.2)
-    check(stopped["before"] > 0.5 and stopped["after"] == 0, f"the looped instrument stopped at 0.2 s: {stopped}")
+    check(stopped["before"] > 0.5 and stopped["after"] == 0 and stopped["ended"],
+          f"the looped instrument stopped at 0.2 s: {stopped}")
 
 
 def check_picture(page, lines):

@@ -9,15 +9,11 @@ import {fullScaleOf} from "./pcm.js";
 // the data from the cut to the end, less the last frame of a prepared loop,
 // so the cut is what the instrument is shorter by. Its loop positions count
 // from its own start.
-export function placement(wavFrames, instrument) {
+function placement(wavFrames, instrument) {
   const looped = instrument.loopType === "forward";
   const start = wavFrames - instrument.length - (looped ? 1 : 0);
-  return {
-    start,
-    end: start + instrument.length,
-    loop: looped ? {from: start + instrument.loopStart, to: start + instrument.loopStart + instrument.loopLength}
-                 : null,
-  };
+  const loopFrom = start + instrument.loopStart;
+  return {start, loop: looped ? {from: loopFrom, to: loopFrom + instrument.loopLength} : null};
 }
 
 // The lowest and highest sample of each of width columns over frames
