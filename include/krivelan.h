@@ -92,4 +92,7 @@ struct ConversionJob {
 
 // The one block buffer of the run, shared by the stages that read sample
 // data in blocks (the chunk walk, the trim analysis, the sample writer).
-std::array<std::uint8_t, BLOCK_BYTES_MAX>& blockBuffer();
+inline std::array<std::uint8_t, BLOCK_BYTES_MAX>& blockBuffer() {
+    static std::array<std::uint8_t, BLOCK_BYTES_MAX> buffer;
+    return buffer;
+}

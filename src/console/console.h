@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "console/renderer.h"
+#include "renderer.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/renderer.h"
+#include "renderer.h"
 
 namespace console {
 

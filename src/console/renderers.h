@@ -2,7 +2,7 @@
 // nothing at all.
 #pragma once
 
-#include "console/renderer.h"
+#include "renderer.h"
 
 namespace console {
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ascii.h"
 #include "console/run_messages.h"
 
 namespace {
@@ -47,9 +48,7 @@ std::optional<int> parsePercent(std::string_view text) {
 }
 
 void upcaseName(std::span<char> text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : text) c = ascii::upperCase(c);
 }
 
 bool readParameters(const std::vector<std::string>& arguments, Settings& settings) {

@@ -4,19 +4,18 @@
 #include <algorithm>
 #include <limits>
 
+#include "ascii.h"
 #include "platform/system_search.h"
 
 namespace platform {
 namespace {
 
-unsigned char upperCase(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
-
 // Byte by byte on the names with a to z upper-cased, as the report shows them.
 bool upperCaseBefore(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = upperCase(static_cast<unsigned char>(a[i]));
-        const unsigned char y = upperCase(static_cast<unsigned char>(b[i]));
+        const unsigned char x = static_cast<unsigned char>(ascii::upperCase(a[i]));
+        const unsigned char y = static_cast<unsigned char>(ascii::upperCase(b[i]));
         if (x != y) return x < y;
     }
     return a.size() < b.size();
@@ -36,6 +35,13 @@ void sortMatches(DirectorySearch& search) {
     });
 }
 
+// Where the wildcard part of a search path begins, behind the directory part.
+std::size_t wildcardStart(std::string_view searchPath) {
+    const std::size_t separator = searchPath.find_last_of(search::PATH_SEPARATORS);
+    if (separator != std::string_view::npos) return separator + 1;
+    return search::DRIVE_PREFIXES && searchPath.size() >= 2 && searchPath[1] == ':' ? 2 : 0;
+}
+
 }  // namespace
 
 void search::addMatch(DirectorySearch& search, std::string_view name) {
@@ -49,9 +55,9 @@ void search::addMatch(DirectorySearch& search, std::string_view name) {
 
 bool findFirst(DirectorySearch& search, std::string_view searchPath) {
     closeSearch(search);
-    const std::size_t wildcardStart = search::wildcardStart(searchPath);
-    search.directory.assign(searchPath.substr(0, wildcardStart));
-    search.wildcard.assign(searchPath.substr(wildcardStart));
+    const std::size_t start = wildcardStart(searchPath);
+    search.directory.assign(searchPath.substr(0, start));
+    search.wildcard.assign(searchPath.substr(start));
     if (search.wildcard.empty()) return false;
     search::listMatches(search);
     sortMatches(search);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "renderer.h"
 #include "krivelan.h"
 
 namespace platform {

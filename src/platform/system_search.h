@@ -10,9 +10,10 @@
 
 namespace platform::search {
 
-// From the system's layer: where the wildcard part of a search path begins,
-// behind the directory part.
-std::size_t wildcardStart(std::string_view searchPath);
+// From the system's layer: the characters that end a directory part of a
+// search path, and whether a drive such as "C:" is a directory part too.
+extern const std::string_view PATH_SEPARATORS;
+extern const bool DRIVE_PREFIXES;
 // From the system's layer: calls addMatch for each regular file of
 // search.directory (links followed) whose name matches search.wildcard.
 // Stops quietly where reading the directory fails.

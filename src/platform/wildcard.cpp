@@ -1,11 +1,10 @@
 // Wildcard matching for the directory search.
+#include "ascii.h"
 #include "platform/platform.h"
 #include "utf8.h"
 
 namespace platform {
 namespace {
-
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Bytes of the character that starts at index: ? stands for one character,
 // not one byte.
@@ -28,7 +27,7 @@ bool matchesPlain(std::string_view wildcard, std::string_view name) {
         } else if (w < wildcard.size() && wildcard[w] == '?') {
             ++w;
             n += characterLength(name, n);
-        } else if (w < wildcard.size() && foldCase(wildcard[w]) == foldCase(name[n])) {
+        } else if (w < wildcard.size() && ascii::upperCase(wildcard[w]) == ascii::upperCase(name[n])) {
             ++w;
             ++n;
         } else if (starAt != std::string_view::npos) {

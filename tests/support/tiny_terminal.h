@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "renderer.h"
 
 struct TinyTerminal {
     // The colour of the text the terminal shows before the program runs.

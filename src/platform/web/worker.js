@@ -1,7 +1,7 @@
 // The web edition's conversions run in this worker, away from the page, so
 // the page stays responsive. Each run gets a fresh instance of the converter
 // (krivelan.js and krivelan.wasm, built from the same sources as the native
-// program) and answers its calls (src/platform/web_host.h): the picked files
+// program) and answers its calls (src/platform/web/host.h): the picked files
 // are read slice by slice, the XI files are collected as Blobs, and the
 // console grid's operations go to the page.
 //

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/system_files.h"
-#include "platform/windows_layer.h"
+#include "platform/windows/layer.h"
 
 namespace platform {
 

@@ -11,8 +11,8 @@
 
 #include "platform/platform.h"
 #include "platform/system_files.h"
-#include "platform/web_host.h"
-#include "platform/web_layer.h"
+#include "platform/web/host.h"
+#include "platform/web/layer.h"
 
 namespace platform {
 namespace {

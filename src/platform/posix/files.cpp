@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "platform/posix_layer.h"
+#include "platform/posix/layer.h"
 #include "platform/system_files.h"
 
 namespace platform {

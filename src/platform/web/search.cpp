@@ -2,15 +2,13 @@
 // the picked folder is the current directory ("./" names it too), and its
 // subfolders are not searched.
 #include "platform/system_search.h"
-#include "platform/web_host.h"
-#include "platform/web_layer.h"
+#include "platform/web/host.h"
+#include "platform/web/layer.h"
 
 namespace platform {
 
-std::size_t search::wildcardStart(std::string_view searchPath) {
-    const std::size_t slash = searchPath.rfind('/');
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
+const std::string_view search::PATH_SEPARATORS = "/";
+const bool search::DRIVE_PREFIXES = false;
 
 void search::listMatches(DirectorySearch& search) {
     const std::string_view directory = web::hostDirectory(search.directory);

@@ -1,6 +1,6 @@
 // The web layer's only way out of the program. Texts and bytes cross as a
 // pointer and a length; the host takes them as byte arrays.
-#include "platform/web_host.h"
+#include "platform/web/host.h"
 
 #include <emscripten.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/renderer.h"
+#include "renderer.h"
 
 namespace platform {
 

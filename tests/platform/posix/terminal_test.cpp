@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,4 +80,3 @@ TEST(TerminalTest, ClosedPipeDoesNotEndTheRun) {
 }
 
 }  // namespace
-#endif

@@ -4,9 +4,9 @@
 // (a pipe, a file) gets the bytes as they are.
 #include <cstdlib>
 
-#include "platform/console_api_renderer.h"
+#include "platform/windows/console_api_renderer.h"
 #include "platform/platform.h"
-#include "platform/windows_layer.h"
+#include "platform/windows/layer.h"
 
 namespace platform {
 namespace {

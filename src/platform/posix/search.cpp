@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/posix_layer.h"
+#include "platform/posix/layer.h"
 #include "platform/system_search.h"
 
 namespace platform {
@@ -19,10 +19,9 @@ bool isRegularEntry(DIR* directory, const char* name) {
 
 }  // namespace
 
-std::size_t search::wildcardStart(std::string_view searchPath) {
-    const std::size_t slash = searchPath.rfind('/');
-    return slash == std::string_view::npos ? 0 : slash + 1;
-}
+// A backslash is part of a name here.
+const std::string_view search::PATH_SEPARATORS = "/";
+const bool search::DRIVE_PREFIXES = false;
 
 void search::listMatches(DirectorySearch& search) {
     posix::SystemPath path;

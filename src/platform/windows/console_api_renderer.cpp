@@ -1,9 +1,9 @@
-#include "platform/console_api_renderer.h"
+#include "platform/windows/console_api_renderer.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/utf16.h"
+#include "platform/windows/utf16.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,14 @@
 // Windows text: UTF-8 inside the program, UTF-16 for the system; paths built
 // from UTF-8 names; and the command line, read in its wide form.
-#include "platform/windows_layer.h"
+#include "platform/windows/layer.h"
 
 #include <shellapi.h>
 
 #include <cwchar>
 
 #include "platform/platform.h"
-#include "platform/utf16.h"
+#include "platform/system_arguments.h"
+#include "platform/windows/utf16.h"
 #include "utf8.h"
 
 namespace platform {
@@ -70,13 +71,16 @@ windows::Utf8Text windows::toUtf8(const wchar_t* wide, char* out, std::size_t ca
     return result;
 }
 
+}  // namespace platform
+
+namespace platform::arguments {
+
 // argv holds the arguments in the ANSI code page, which cannot spell every
 // name; the wide command line can.
-std::vector<std::string> commandLineArguments(int, char**) {
-    std::vector<std::string> arguments;
+bool fromSystem(std::vector<std::string>& arguments) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return arguments;
+    if (wide == nullptr) return false;
     for (int i = 1; i < count; ++i) {
         // At most three bytes for each UTF-16 unit.
         std::string text(std::wcslen(wide[i]) * 3, '\0');
@@ -84,7 +88,7 @@ std::vector<std::string> commandLineArguments(int, char**) {
         arguments.push_back(std::move(text));
     }
     LocalFree(wide);
-    return arguments;
+    return true;
 }
 
-}  // namespace platform
+}  // namespace platform::arguments

@@ -1,7 +1,7 @@
 // The console of the web edition: an 80 x 25 grid in the page, told the
 // console grid's operations as they happen. Nothing goes out as bytes.
 #include "platform/platform.h"
-#include "platform/web_host.h"
+#include "platform/web/host.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 // matching would also match 8.3 short names (KICK~1.WAV for KICK.WAVE), and
 // differently on volumes that keep them and volumes that do not.
 #include "platform/system_search.h"
-#include "platform/windows_layer.h"
+#include "platform/windows/layer.h"
 
 namespace platform {
 
@@ -44,11 +44,8 @@ void offerEntry(DirectorySearch& search, const WIN32_FIND_DATAW& entry) {
 
 // The directory part ends at the last / or \ ; a drive such as "C:" without
 // one is a directory part too.
-std::size_t search::wildcardStart(std::string_view searchPath) {
-    const std::size_t separator = searchPath.find_last_of("/\\");
-    if (separator != std::string_view::npos) return separator + 1;
-    return searchPath.size() >= 2 && searchPath[1] == ':' ? 2 : 0;
-}
+const std::string_view search::PATH_SEPARATORS = "/\\";
+const bool search::DRIVE_PREFIXES = true;
 
 void search::listMatches(DirectorySearch& search) {
     WidePath pattern;

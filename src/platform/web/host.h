@@ -1,6 +1,6 @@
 // The calls that the web edition's worker answers (platform/web/worker.js):
 // the files the user picked, the XI files held for saving, and the page's
-// console grid. Only the web layer calls them; web_host.cpp hands each one
+// console grid. Only the web layer calls them; host.cpp hands each one
 // to the host object that the worker gives the module (Module.host).
 #pragma once
 

@@ -1,7 +1,5 @@
 // Where Windows differs from Linux: file attributes, names without case,
 // wide-character names, and short names that must not match.
-#ifdef _WIN32
-
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "../platform_fixtures.h"
 #include "platform/temporary_name.h"
-#include "platform_fixtures.h"
 #include "support/converter_run.h"
 
 namespace {
@@ -353,5 +351,3 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/posix_layer.h"
+#include "platform/posix/layer.h"
 
 namespace platform {
 
