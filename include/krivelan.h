@@ -74,6 +74,7 @@ struct DeltaState {
 };
 
 // The state of the one match being processed; cleared before each match.
+// The stages record their findings here, and the driver reports from them.
 struct ConversionJob {
     NameText foundName;         // the entry's name, letters a to z upper-cased
     NameText realName;          // the entry's name as spelled on disk: what is opened
