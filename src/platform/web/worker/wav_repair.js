@@ -136,7 +136,8 @@ function blobPieces() {
   };
 }
 
-// The new file, or null when the samples could not all be read.
+// The new file, or null when the samples could not all be read. The next
+// slice is on its way while one is mixed.
 async function rewrite(source, format, data) {
   const mix = keepsSamples(format) ? (bytes) => bytes : mixerFor(format);
   const frameBytes = format.sampleBytes * format.channels;
@@ -144,11 +145,17 @@ async function rewrite(source, format, data) {
   const pieces = blobPieces();
   pieces.add(plainHeader(format.rate, sampleBytes, dataBytes));
   const framesPerSlice = Math.max(1, Math.floor(SLICE_BYTES / frameBytes));
-  for (let frame = 0; frame < frames; frame += framesPerSlice) {
+  const slice = (frame) => {
     const count = Math.min(framesPerSlice, frames - frame);
-    const bytes = await source.read(data.start + frame * frameBytes, count * frameBytes);
-    if (bytes.length !== count * frameBytes) return null;
-    pieces.add(mix(bytes, count));
+    return {count, bytes: source.read(data.start + frame * frameBytes, count * frameBytes)};
+  };
+  let next = slice(0);
+  for (let frame = 0; frame < frames; frame += framesPerSlice) {
+    const {count, bytes} = next;
+    if (frame + framesPerSlice < frames) next = slice(frame + framesPerSlice);
+    const arrived = await bytes;
+    if (arrived.length !== count * frameBytes) return null;
+    pieces.add(mix(arrived, count));
   }
   if (dataBytes & 1) pieces.add(new Uint8Array(1));
   return pieces.blob();
