@@ -88,27 +88,28 @@ function formatOf(header, fmtSize) {
 // with or without RIFF pad bytes behind odd-sized chunks (some writers
 // leave them out): the data chunk's body, never longer than the file holds.
 async function walkToData(source, start, padded) {
-  let window = {start: 0, bytes: new Uint8Array(0)};
+  let held = {start: 0, bytes: new Uint8Array(0)};
   for (let position = start; position + CHUNK_HEADER <= source.size;) {
-    if (position < window.start || position + CHUNK_HEADER > window.start + window.bytes.length) {
-      window = {start: position, bytes: await source.read(position, WINDOW_BYTES)};
+    if (position < held.start || position + CHUNK_HEADER > held.start + held.bytes.length) {
+      held = {start: position, bytes: await source.read(position, WINDOW_BYTES)};
     }
-    const at = position - window.start;
-    const size = loadU32(window.bytes, at + 4);
+    const at = position - held.start;
+    const size = loadU32(held.bytes, at + 4);
     const body = position + CHUNK_HEADER;
-    if (hasTag(window.bytes, at, "data")) return {start: body, size: Math.min(size, source.size - body)};
+    if (hasTag(held.bytes, at, "data")) return {start: body, size: Math.min(size, source.size - body)};
     position = body + size + (padded ? size & 1 : 0);
   }
   return null;
 }
 
-// The header of source as the converter judges it and as a decoder reads it:
-// {refusals, format, data}; refusals is null for a file the converter skips,
-// data null when no data chunk is found.
+// The header of source as the converter judges it and, for a file it
+// refuses, as a decoder reads it: {refusals, format, data}. refusals is null
+// for a file the converter skips; format and data are null for a file it
+// does not refuse, data also when no data chunk is found.
 export async function readLayout(source) {
   const header = await readPadded(source, 0, HEADER_BYTES);
   const refusals = converterRefusals(header, source.size);
-  if (refusals === null) return {refusals, format: null, data: null};
+  if (refusals === null || !Object.values(refusals).some(Boolean)) return {refusals, format: null, data: null};
   const fmtSize = loadU32(header, 16);
   const behindFormat = FORMAT_BLOCK + fmtSize;
   const data = await walkToData(source, behindFormat, true) ?? await walkToData(source, behindFormat, false);

@@ -164,7 +164,7 @@ async function rewrite(source, format, data) {
 export async function repairWav(file) {
   const source = sourceOf(file);
   const {refusals, format, data} = await readLayout(source);
-  if (refusals === null || !Object.values(refusals).some(Boolean)) return {kind: "as-is"};
+  if (format === null) return {kind: "as-is"};
   const reason = undecodable(format, data);
   if (reason !== null) return {kind: "undecodable", reason};
   const blob = await rewrite(source, format, data);
