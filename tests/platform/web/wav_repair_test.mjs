@@ -1,10 +1,10 @@
 // Refused WAV files rewritten so that the converter takes them, under Node's
 // test runner: libsndfile writes the originals and reads them back for the
 // reference (make_wav_fixtures.py, Debian's python3-soundfile and
-// python3-numpy), and the native converter (build/krivelan of the normal
-// preset, or KRIVELAN_NATIVE) turns each repaired file into an XI file one
-// to one:
-//   node --test tests/platform/web/wav_repair.test.mjs
+// python3-numpy), and the native converter (krivelan in KRIVELAN_NATIVE_BUILD,
+// default: build, the normal preset's folder) turns each repaired file into
+// an XI file one to one:
+//   node --test tests/platform/web/wav_repair_test.mjs
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from "node:fs";
@@ -13,10 +13,11 @@ import path from "node:path";
 import test from "node:test";
 import {fileURLToPath} from "node:url";
 
+import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
 import {repairWav} from "../../../src/platform/web/worker/wav_repair.js";
 
 const root = fileURLToPath(new URL("../../../", import.meta.url));
-const converter = process.env.KRIVELAN_NATIVE ?? path.join(root, "build/krivelan");
+const converter = path.resolve(process.env.KRIVELAN_NATIVE_BUILD ?? "build", "krivelan");
 // Debian's own Python, which has the Debian packages' modules.
 const python = process.env.KRIVELAN_PYTHON ?? "/usr/bin/python3";
 
@@ -104,21 +105,12 @@ function readPlainWav(bytes, rate) {
   return {bits, samples: sampleValues(bytes.subarray(44, 44 + size), bits / 8)};
 }
 
-// The XI file's samples: each stored as its difference from the one before;
-// 16-bit ones as previous minus current, from -1, which stores the
-// complement of each sample; 8-bit ones as current minus previous, from 128.
-function readXiSamples(bytes) {
-  const length = bytes.readUInt32LE(298);
-  const sixteen = (bytes[312] & 0x10) !== 0;
-  const deltas = bytes.subarray(338, 338 + length);
-  assert.equal(deltas.length, length);
-  const samples = [];
-  let previous = sixteen ? 0xffff : 128;
-  for (let at = 0; at < length; at += sixteen ? 2 : 1) {
-    previous = sixteen ? (previous - deltas.readUInt16LE(at)) & 0xffff : (previous + deltas[at]) & 0xff;
-    samples.push(sixteen ? (previous << 16) >> 16 : (previous - 128) * 256);
-  }
-  return {bits: sixteen ? 16 : 8, samples};
+// The XI file's samples as 16-bit WAV values. A tracker plays the complement
+// of each 16-bit WAV sample (the converter stores them inverted, so that -1
+// plays as 0), and 8-bit ones less 128.
+function xiSamples(bytes) {
+  const {bits, samples} = decodeXi(new Uint8Array(bytes));
+  return {bits, samples: Array.from(samples, (played) => bits === 16 ? ~played : played * 256)};
 }
 
 // Equal to libsndfile's reading, sample for sample: the mix rounds as the
@@ -143,7 +135,7 @@ for (const [layout, refusal, change, bits = 16] of REPAIRED) {
 
     const {report, folder} = convert(layout.name, repaired);
     assert.match(report, /idiot mode/);
-    const xi = readXiSamples(readFileSync(path.join(folder, `${layout.name}.XI`)));
+    const xi = xiSamples(readFileSync(path.join(folder, `${layout.name}.XI`)));
     assert.equal(xi.bits, kept.bits);
     assertSamples(xi.samples, wanted, "the XI file");
   });
