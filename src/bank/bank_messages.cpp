@@ -1,5 +1,6 @@
 #include "bank/bank_messages.h"
 
+#include "bank/xm_writer.h"
 #include "console/console.h"
 #include "console/number_format.h"
 #include "console/reports.h"
@@ -78,7 +79,7 @@ void reportModule(std::string_view moduleFileName, std::size_t instruments) {
     console::setTextColour(LIGHT_GREY);
     console::writeText(instruments == 1 ? " instrument in \"" : " instruments in \"");
     console::setTextColour(WHITE);
-    console::writeText("KRIVELAN bank");
+    console::writeText(MODULE_NAME_TEXT);
     console::setTextColour(LIGHT_GREY);
     console::writeText("\"");
     console::writeLineEnd();

@@ -11,7 +11,8 @@
 namespace bank {
 namespace {
 
-constexpr std::string_view MODULE_NAME_TEXT = "KRIVELAN bank";
+static_assert(MODULE_NAME_TEXT.size() <= xm::MODULE_NAME_SIZE);
+
 // Trackers take any even count from 2 to 32; 8 leaves the musician room to
 // play the instruments together.
 constexpr std::uint16_t CHANNELS = 8;
