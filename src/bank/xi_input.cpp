@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "little_endian.h"
-#include "xi/xi_layout.h"
+#include "xi_layout.h"
 
 namespace bank {
 namespace {

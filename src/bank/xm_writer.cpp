@@ -6,7 +6,7 @@
 
 #include "bank/xm_layout.h"
 #include "little_endian.h"
-#include "xi/xi_layout.h"
+#include "xi_layout.h"
 
 namespace bank {
 namespace {

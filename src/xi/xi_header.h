@@ -6,7 +6,7 @@
 
 #include "krivelan.h"
 #include "platform/platform.h"
-#include "xi/xi_layout.h"
+#include "xi_layout.h"
 
 // Fills job.xiHeader from foundName, wav and loopDetected, all but the
 // sample length and the volume envelope. Needs a sample rate of 1 or more.

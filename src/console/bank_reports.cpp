@@ -1,6 +1,5 @@
-#include "bank/bank_messages.h"
+#include "console/bank_reports.h"
 
-#include "bank/xm_writer.h"
 #include "console/console.h"
 #include "console/number_format.h"
 #include "console/reports.h"
@@ -73,13 +72,13 @@ void reportProblem(std::string_view fileName, std::string_view problem) {
     console::reportError(problem);
 }
 
-void reportModule(std::string_view moduleFileName, std::size_t instruments) {
+void reportModule(std::string_view moduleFileName, std::size_t instruments, std::string_view moduleName) {
     console::reportName(moduleFileName);
     writeAtOutcome(WHITE, console::formatInteger(static_cast<std::int64_t>(instruments), 3).view());
     console::setTextColour(LIGHT_GREY);
     console::writeText(instruments == 1 ? " instrument in \"" : " instruments in \"");
     console::setTextColour(WHITE);
-    console::writeText(MODULE_NAME_TEXT);
+    console::writeText(moduleName);
     console::setTextColour(LIGHT_GREY);
     console::writeText("\"");
     console::writeLineEnd();

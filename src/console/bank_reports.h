@@ -17,6 +17,6 @@ void reportInstrument(std::string_view fileName, std::size_t number, std::string
 // A file's line, or a module's, with a problem in light red and "!".
 void reportProblem(std::string_view fileName, std::string_view problem);
 // A module's line: how many instruments it holds under its name.
-void reportModule(std::string_view moduleFileName, std::size_t instruments);
+void reportModule(std::string_view moduleFileName, std::size_t instruments, std::string_view moduleName);
 
 }  // namespace bank

@@ -1,4 +1,4 @@
-#include "bank/bank_run.h"
+#include "driver/bank_run.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) { return runBank(platform::commandLineArguments(argc, argv)); }

@@ -1,10 +1,10 @@
-#include "bank/bank_run.h"
+#include "driver/bank_run.h"
 
 #include <algorithm>
 #include <span>
 #include <string_view>
 
-#include "bank/bank_messages.h"
+#include "console/bank_reports.h"
 #include "bank/module_names.h"
 #include "bank/xi_input.h"
 #include "bank/xm_writer.h"
@@ -105,7 +105,7 @@ bool writeModule(std::string_view moduleName, std::span<const BankEntry> instrum
         bank::reportProblem(moduleName, "can't write XM file");
         return false;
     }
-    bank::reportModule(moduleName, instruments.size());
+    bank::reportModule(moduleName, instruments.size(), bank::MODULE_NAME_TEXT);
     return true;
 }
 
