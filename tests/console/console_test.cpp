@@ -45,7 +45,6 @@ void writeBusyScreen() {
     const char* names[] = {"PIANO.WAV", "A\x1b[2J\n\r\x07.WAV", "VERY_LONG_SAMPLE_NAME.WAV"};
     for (const char* name : names) {
         console::reportName(name);
-        console::setTextColour(LIGHT_RED);
         console::reportInfo(16, 44100, 88244);
         console::reportOutcome(true, false, false, 1234);
     }
@@ -174,7 +173,6 @@ TEST(ConsolePlain, RowsArePrintedAsTheyEndWithoutEscapes) {
     console::setTextColour(LIGHT_GREY);
     console::reportName("PIANO.WAV");
     EXPECT_EQ(output.bytes, "\n\n");  // the row is still open
-    console::setTextColour(LIGHT_RED);
     console::reportInfo(16, 44100, 88244);
     console::reportOutcome(true, false, false, 1234);
     EXPECT_EQ(output.bytes, "\n\n    PIANO.WAV    ──→   16 bit │ 44.1 kHz │   86 KB │ cutted samples:  1234\n");
@@ -244,7 +242,7 @@ TEST(ConsoleTerminal, ClearsInTheDefaultColourAndShowsANameBeforeItsFileEnds) {
     EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H");
     console::reportName("PIANO.WAV");
     EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H\x1b[37m    PIANO.WAV\x1b[1;18H──→");
-    console::setTextColour(LIGHT_RED);
+    // The name line leaves light red; it goes out with the next text.
     console::writeText("x");
     EXPECT_EQ(output.bytes.substr(output.bytes.size() - 6), "\x1b[91mx");
 }

@@ -21,6 +21,9 @@
 #ifndef KRIVELAN_BINARY
 #define KRIVELAN_BINARY "krivelan"
 #endif
+#ifndef KRIVELAN_BANK_BINARY
+#define KRIVELAN_BANK_BINARY "krivelan-bank"
+#endif
 
 std::vector<std::string> outputRows(const std::string& output) {
     std::vector<std::string> rows;
@@ -35,6 +38,13 @@ std::vector<std::string> outputRows(const std::string& output) {
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment) {
     ConverterProcess process = startConverter({.folder = folder, .arguments = arguments, .environment = environment});
+    return finishConverter(process);
+}
+
+RunResult runKrivelanBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
+    ConverterProcess process = startConverter(
+        {.folder = folder, .program = Program::Bank, .arguments = arguments, .environment = environment});
     return finishConverter(process);
 }
 
@@ -83,6 +93,7 @@ std::wstring environmentBlock(const std::vector<std::string>& entries) {
 // path of the build machine such as /build/krivelan.exe (under wine) would
 // otherwise name a file on another drive.
 const std::filesystem::path CONVERTER = std::filesystem::absolute(KRIVELAN_BINARY);
+const std::filesystem::path BANK = std::filesystem::absolute(KRIVELAN_BANK_BINARY);
 
 void closeIfOpen(void*& handle) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -120,7 +131,7 @@ ConverterProcess startConverter(const ConverterRun& run) {
             startup.hStdOutput = nul;
         }
     }
-    const std::wstring program = CONVERTER.wstring();
+    const std::wstring program = (run.program == Program::Bank ? BANK : CONVERTER).wstring();
     std::wstring line = L"\"" + program + L"\"";
     for (const std::string& argument : run.arguments) appendQuoted(line, wideText(argument));
     std::wstring block = environmentBlock(run.environment);
@@ -198,7 +209,7 @@ std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find
 
 ChildSetup childSetup(const ConverterRun& run) {
     ChildSetup setup;
-    setup.arguments.push_back(KRIVELAN_BINARY);
+    setup.arguments.push_back(run.program == Program::Bank ? KRIVELAN_BANK_BINARY : KRIVELAN_BINARY);
     setup.arguments.insert(setup.arguments.end(), run.arguments.begin(), run.arguments.end());
     setup.environment = run.environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -25,8 +25,14 @@ enum class ConverterStdout {
 #endif
 };
 
+enum class Program {
+    Converter,  // krivelan
+    Bank,       // krivelan-bank
+};
+
 struct ConverterRun {
     std::filesystem::path folder{};
+    Program program = Program::Converter;
     std::vector<std::string> arguments{};
     std::vector<std::string> environment{};  // "NAME=value", ahead of the inherited entries
     ConverterStdout stdoutTo = ConverterStdout::Pipe;
@@ -75,3 +81,6 @@ std::vector<std::string> outputRows(const std::string& output);
 // entries ("NAME=value") are added to the converter's environment.
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {});
+// The same for krivelan-bank.
+RunResult runKrivelanBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {});

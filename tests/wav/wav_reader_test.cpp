@@ -9,9 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/inspection.h"
-#include "console/renderers.h"
 #include "support/failing_files.h"
 #include "support/memory_files.h"
 #include "support/wav_builder.h"
@@ -28,23 +25,16 @@ constexpr std::string_view NO_DATA = "no data chunk found - drop me a mail pleas
 struct Reading {
     WavCheck check = WavCheck::NotWave;
     std::string_view message;
-    bool nameShown = false;
-    int colourLeft = console::DEFAULT_COLOUR;
     WavInfo wav;
 };
 
+// The two calls as the driver makes them: the tags, then the rest.
 Reading readFrom(platform::InputFile& input) {
-    console::initConsole(console::silentRenderer(), 80, 25);
-    const int row = console::currentRow();
     ConversionJob job;
-    job.foundName.assign("SAMPLE.WAV");
     Reading reading;
-    reading.check = readWavHeader(job, input);
+    reading.check = checkRiffTags(job, input);
+    if (reading.check == WavCheck::Accepted) reading.check = readWavHeader(job, input);
     reading.message = job.errorMessage;
-    reading.nameShown = console::rowText(row).find("SAMPLE.WAV") != std::string::npos;
-    // A mark written now shows the colour the reader left behind.
-    console::writeText("*");
-    reading.colourLeft = console::cellAt(console::currentColumn() - 1, console::currentRow()).colour;
     reading.wav = job.wav;
     return reading;
 }
@@ -130,7 +120,7 @@ struct Refusal {
 
 }  // namespace
 
-TEST(WavReader, OutcomeMessageAndNameLine) {
+TEST(WavReader, OutcomeAndMessage) {
     const Refusal cases[] = {
         {"16-bit mono", buildWav(mono16()), WavCheck::Accepted, ""},
         {"8-bit mono", buildWav(pcm(1, 1, 8)), WavCheck::Accepted, ""},
@@ -166,9 +156,6 @@ TEST(WavReader, OutcomeMessageAndNameLine) {
         const Reading reading = readWav(row.bytes);
         EXPECT_EQ(reading.check, row.check);
         EXPECT_EQ(reading.message, row.message);
-        const bool tagsMatched = row.check != WavCheck::NotWave;
-        EXPECT_EQ(reading.nameShown, tagsMatched);
-        EXPECT_EQ(reading.colourLeft, tagsMatched ? console::LIGHT_RED : console::DEFAULT_COLOUR);
     }
 }
 
