@@ -235,6 +235,24 @@ TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
     EXPECT_NE(console::rowText(5).find("only mono-WAV's supported!"), std::string::npos);
 }
 
+// The output's cells are characters, so its bytes are well-formed UTF-8: a
+// byte that starts no character is a fault of the terminal, and every screen
+// test that plays the output fails on it. A glyph's tail sent twice, an
+// overlong form, a surrogate, a value past U+10FFFF, a glyph cut short, and
+// bytes that UTF-8 never uses.
+TEST(ConsoleTerminal, EveryStrayByteIsAFault) {
+    for (const std::string_view stray :
+         {"──\x94\x80→", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x94", "\xFF", "A\x80"}) {
+        TinyTerminal terminal(80, 2);
+        terminal.run(stray);
+        EXPECT_FALSE(terminal.faults.empty()) << testing::PrintToString(std::string(stray));
+    }
+    TinyTerminal terminal(80, 2);
+    terminal.run("\x1b[2J──→ │ ü 日本 \xF0\x9F\x8E\xB9");
+    EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    EXPECT_EQ(terminal.rowText(2), "──→ │ ü 日本 \xF0\x9F\x8E\xB9");
+}
+
 TEST(ConsoleTerminal, ClearsInTheDefaultColourAndShowsANameBeforeItsFileEnds) {
     CapturedOutput output;
     console::initConsole(console::terminalRenderer(), 80, 25);
