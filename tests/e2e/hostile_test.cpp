@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file that converts normally, so each run shows that the batch went on.
-Bytes goodWav() {
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 20, 3000);
-    return wav16(samples);
-}
-
 // A checksum of the whole file, read in large pieces: inputs here reach 2 GiB.
 std::size_t checksum(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,7 +52,7 @@ bool hasTemporaryFile(const fs::path& folder) {
 // Runs the converter on every file of the folder and checks what must hold
 // for any input; returns the run's output.
 std::string runOnHostileFolder(const fs::path& folder, const std::vector<std::string>& environment = {}) {
-    writeFile(folder / "ZZGOOD.WAV", goodWav());
+    writeFile(folder / "ZZGOOD.WAV", convertingWav());
     const std::map<std::string, std::size_t> before = snapshot(folder);
     const RunResult run = runKrivelan(folder, {"*"}, environment);
     EXPECT_EQ(run.exitStatus, 0);
@@ -94,7 +87,7 @@ void setU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
 
 TEST(Hostile, EveryTruncationOfAValidWav) {
     ScratchDir dir;
-    const Bytes wav = goodWav();
+    const Bytes wav = convertingWav();
     for (std::size_t length = 0; length <= 64; ++length) {
         const std::string name = std::to_string(length) + ".WAV";
         writeFile(dir / name, Bytes(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(length)));
@@ -164,7 +157,7 @@ TEST(Hostile, HugeFilesEndQuickly) {
 TEST(Hostile, StrangeNamesAndEntries) {
     ScratchDir dir;
     for (const char* name : {"caf\xc3\xa9.wav", "bad\xff\xfe.wav", "new\nline.wav", "-1", "-rf.wav", "esc\x1b[2J.wav"}) {
-        writeFile(dir / name, goodWav());
+        writeFile(dir / name, convertingWav());
     }
     fs::create_directory(dir / "folder.wav");
     ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
@@ -180,9 +173,7 @@ TEST(Hostile, StrangeNamesAndEntries) {
 #ifdef FAIL_READ_SHIM
 TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
     ScratchDir dir;
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 2000, 3000);
-    writeFile(dir / "FAILREAD.WAV", wav16(samples));
+    writeFile(dir / "FAILREAD.WAV", convertingWav({.loudSamples = 2000}));
     writeFile(dir / "FAILREAD.XI", {'o', 'l', 'd'});
     const std::string output =
         runOnHostileFolder(dir.path, {std::string("LD_PRELOAD=") + FAIL_READ_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});

@@ -23,20 +23,18 @@ constexpr int ROWS = 30;
 
 // One file for each outcome of a run without idiot mode, and a blocked output.
 void writeOutcomes(const ScratchDir& dir) {
-    std::vector<int> piano(10, -1);
-    piano.insert(piano.end(), 20, 3000);
-    writeFile(dir / "PIANO.WAV", wav16(piano));
+    writeFile(dir / "PIANO.WAV", convertingWav());
     writeFile(dir / "ORGAN-LOOP.WAV", wav16({5000, 100, -3000, 5000, 7}));
     writeFile(dir / "QUIET.WAV", wav8(std::vector<int>(100, 129), 22050));
     std::vector<int> offset(100, 200);
     offset[98] = 129;  // on the same side, near silence: no loop either
     writeFile(dir / "OFFSET.WAV", wav8(offset, 11025));
-    writeFile(dir / "NORATE.WAV", wav16(piano, 0));
+    writeFile(dir / "NORATE.WAV", convertingWav({.sampleRate = 0}));
     WavLayout stereo;
     stereo.channels = 2;
     stereo.data = samples16({1, 2, 3, 4});
     writeFile(dir / "STEREO.WAV", buildWav(stereo));
-    writeFile(dir / "BLOCKED.WAV", wav16(piano));
+    writeFile(dir / "BLOCKED.WAV", convertingWav());
     std::filesystem::create_directory(dir / "BLOCKED.XI");
 }
 

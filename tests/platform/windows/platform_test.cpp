@@ -36,13 +36,6 @@ void setAttributes(const fs::path& path, DWORD attributes) {
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << path.string();
 }
 
-// A short 8-bit sample loud enough to convert.
-Bytes loudWav() {
-    std::vector<int> samples;
-    for (int i = 0; i < 400; ++i) samples.push_back(i % 40 < 20 ? 228 : 28);
-    return wav8(samples, 22050);
-}
-
 using WindowsSearchTest = InScratchFolder;
 
 struct SearchCase {
@@ -210,8 +203,8 @@ TEST_F(WindowsFileTest, NamesThatWouldLeaveTheFolderAreRefused) {
 
 TEST(WindowsRunTest, HiddenAndReadOnlyWavFilesConvert) {
     ScratchDir dir;
-    writeFile(dir / "HIDDEN.WAV", loudWav());
-    writeFile(dir / "RDONLY.WAV", loudWav());
+    writeFile(dir / "HIDDEN.WAV", convertingWav());
+    writeFile(dir / "RDONLY.WAV", convertingWav());
     setAttributes(dir / "HIDDEN.WAV", FILE_ATTRIBUTE_HIDDEN);
     setAttributes(dir / "RDONLY.WAV", FILE_ATTRIBUTE_READONLY);
     const RunResult run = runKrivelan(dir.path, {"*.wav"});
@@ -219,7 +212,7 @@ TEST(WindowsRunTest, HiddenAndReadOnlyWavFilesConvert) {
     EXPECT_NE(run.output.find("HIDDEN.WAV"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("RDONLY.WAV"), std::string::npos) << run.output;
     EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"HIDDEN.WAV", "HIDDEN.XI", "RDONLY.WAV", "RDONLY.XI"}));
-    EXPECT_EQ(readFile(dir / "RDONLY.WAV"), loudWav());
+    EXPECT_EQ(readFile(dir / "RDONLY.WAV"), convertingWav());
     EXPECT_EQ(GetFileAttributesW((dir / "HIDDEN.XI").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u)
         << "the outputs are ordinary files";
 }
@@ -233,7 +226,7 @@ TEST(WindowsRunTest, NonAsciiNameKeepsItsName) {
     for (const std::string& pattern : {std::string("*.wav"), std::string("grüße-日本.WAV")}) {
         SCOPED_TRACE(pattern);
         ScratchDir dir;
-        writeFile(dir.path / utf8Path(name), loudWav());
+        writeFile(dir.path / utf8Path(name), convertingWav());
         const RunResult run = runKrivelan(dir.path, {pattern});
         EXPECT_NE(run.output.find(shown), std::string::npos) << run.output;
         ASSERT_EQ(listFolder(dir.path), (std::vector<std::string>{"GRüßE-日本.XI", name}));
@@ -315,7 +308,7 @@ ConsoleScreen readConsole(HANDLE console) {
 // text that a pipe gets.
 TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     ScratchDir dir;
-    writeFile(dir / "PIANO.WAV", loudWav());
+    writeFile(dir / "PIANO.WAV", convertingWav());
     writeFile(dir / "SILENT.WAV", wav8(std::vector<int>(100, 128)));
     const RunResult plain = runKrivelan(dir.path, {"*.WAV"});
     const std::vector<std::string> plainRows = outputRows(plain.output);
