@@ -3,8 +3,12 @@
 // run must show.
 #ifndef _WIN32
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,5 +121,27 @@ TEST(Screen, RunOnATerminalOfItsOwnSizeFullOfText) {
     EXPECT_EQ(terminal.row, cursorRow) << "the last line end arrived";
     EXPECT_EQ(terminal.column, 1);
     EXPECT_EQ(terminal.colour, console::DEFAULT_COLOUR) << "the colours are reset at the end";
+}
+// Starting the converter on a terminal that fails part way keeps no
+// descriptor open: in a child whose limit leaves one descriptor free, the
+// terminal's first end opens and its second does not.
+TEST(Screen, ATerminalThatCannotBeSetUpLeavesNoDescriptorOpen) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int lowest = dup(STDIN_FILENO);
+        close(lowest);
+        const rlimit limit{static_cast<rlim_t>(lowest + 1), static_cast<rlim_t>(lowest + 1)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        try {
+            startConverter({.folder = ".", .stdoutTo = ConverterStdout::Terminal});
+            _exit(3);
+        } catch (const std::runtime_error&) {
+        }
+        _exit(dup(STDIN_FILENO) == lowest ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a descriptor stayed open, 2: no limit, 3: the terminal was set up";
 }
 #endif
