@@ -24,6 +24,7 @@
 set -euo pipefail
 dist=$(cd "${1:-dist}" && pwd)
 source "$(dirname "$0")/../../tools/test-packages"
+source "$(dirname "$0")/../../tools/build-presets"
 install_missing_packages cmake make g++ gzip tar unzip groff-base bsdextrautils wine wine64 chromium chromium-driver \
     python3-selenium
 
@@ -31,7 +32,6 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A list of names, one a line, on one line.
 words() { paste -sd ' ' <<<"$1"; }
-jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/krivelan-check-XXXXXX")
 export WINEPREFIX=$scratch/wineprefix
@@ -140,7 +140,7 @@ if tar -xzf "$dist/$tarball" -C "$scratch"; then
     [ -z "$outside" ] || fail "$tarball holds files outside krivelan-$version/: $outside"
     [ -f "$source_tree/CMakeLists.txt" ] || fail "$tarball holds no krivelan-$version/CMakeLists.txt"
     # A user's build with the release preset, as the README says.
-    if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$jobs") \
+    if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$JOBS") \
         >"$scratch/source-build.log" 2>&1; then
         cached=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source_tree/build-release/CMakeCache.txt")
         [ "$cached" = "$version" ] || fail "the tarball's CMakeLists.txt sets version '$cached', not $version"
