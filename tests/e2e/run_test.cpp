@@ -2,13 +2,17 @@
 // what is left on disk.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/converter_run.h"
@@ -319,6 +323,41 @@ TEST(Run, MoreMatchesThanOpenFilesAllowedAllConvert) {
     });
     EXPECT_EQ(converted, 200);
     EXPECT_EQ(listFolder(dir.path).size(), 400u);
+}
+
+double processorSeconds(const rusage& usage) {
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Stdout a pipe in non-blocking mode (another process that shares it may set
+// that) whose reader lets it fill up for a while: the converter must not
+// retry the refused writes at full speed meanwhile, as the Node.js build once
+// did. Its processor time stays well below the time it had to wait.
+TEST(Run, AFullNonBlockingPipeIsNotWaitedForBySpinning) {
+    ScratchDir dir;
+    for (int i = 0; i < 100; ++i) writeFile(dir / ("S" + std::to_string(1000 + i) + ".WAV"), convertingWav());
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_GT(fcntl(ends[1], F_SETPIPE_SZ, 4096), 0) << "the report of 9 KB must not fit";
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"},
+                                                 .stdoutTo = ConverterStdout::Descriptor, .stdoutDescriptor = ends[1]});
+    close(ends[1]);
+    constexpr double WAIT_SECONDS = 2;
+    std::this_thread::sleep_for(std::chrono::duration<double>(WAIT_SECONDS));
+    char buffer[4096];
+    while (read(ends[0], buffer, sizeof buffer) > 0) {
+    }
+    close(ends[0]);
+    EXPECT_EQ(finishConverter(converter).exitStatus, 0);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_LT(processorSeconds(after) - processorSeconds(before), WAIT_SECONDS / 2);
 }
 #endif
 

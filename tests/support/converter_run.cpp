@@ -220,16 +220,16 @@ std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find
 
 // A descriptor of the test's that closes when its owner goes, so that none
 // stays open when a step of starting the converter throws.
-class Descriptor {
+class OwnedDescriptor {
 public:
-    Descriptor() = default;
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(Descriptor&& other) noexcept : descriptor_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
+    OwnedDescriptor() = default;
+    explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept : descriptor_(other.release()) {}
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
         std::swap(descriptor_, other.descriptor_);
         return *this;
     }
-    ~Descriptor() {
+    ~OwnedDescriptor() {
         if (descriptor_ >= 0) close(descriptor_);
     }
     int get() const { return descriptor_; }
@@ -259,15 +259,15 @@ ChildSetup childSetup(const ConverterRun& run) {
 // A pseudo terminal of the given size that passes bytes through unchanged
 // (no CR added before LF): the converter writes its own CR LF. Returns the
 // terminal's end for the child; sets the end the test reads.
-Descriptor openTerminal(const ConverterRun& run, Descriptor& readEnd) {
-    readEnd = Descriptor(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+OwnedDescriptor openTerminal(const ConverterRun& run, OwnedDescriptor& readEnd) {
+    readEnd = OwnedDescriptor(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     const int controller = readEnd.get();
     char name[128];
     if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0 ||
         ptsname_r(controller, name, sizeof name) != 0) {
         throw std::runtime_error("no pseudo terminal");
     }
-    Descriptor terminal(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    OwnedDescriptor terminal(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     termios settings{};
     if (terminal.get() < 0 || tcgetattr(terminal.get(), &settings) != 0) {
         throw std::runtime_error("cannot open " + std::string(name));
@@ -281,13 +281,17 @@ Descriptor openTerminal(const ConverterRun& run, Descriptor& readEnd) {
     return terminal;
 }
 
-Descriptor childStdout(const ConverterRun& run, Descriptor& readEnd) {
+OwnedDescriptor childStdout(const ConverterRun& run, OwnedDescriptor& readEnd) {
     if (run.stdoutTo == ConverterStdout::Terminal) return openTerminal(run, readEnd);
-    if (run.stdoutTo == ConverterStdout::Discarded) return Descriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (run.stdoutTo == ConverterStdout::Discarded) return OwnedDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    // A copy, which shares the test's file description and its flags.
+    if (run.stdoutTo == ConverterStdout::Descriptor) {
+        return OwnedDescriptor(fcntl(run.stdoutDescriptor, F_DUPFD_CLOEXEC, 0));
+    }
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    readEnd = Descriptor(ends[0]);
-    return Descriptor(ends[1]);
+    readEnd = OwnedDescriptor(ends[0]);
+    return OwnedDescriptor(ends[1]);
 }
 
 }  // namespace
@@ -296,9 +300,9 @@ ConverterProcess startConverter(const ConverterRun& run) {
     ConverterProcess process;
     process.stdoutTo = run.stdoutTo;
     ChildSetup setup = childSetup(run);
-    Descriptor readEnd;
-    const Descriptor output = childStdout(run, readEnd);
-    const Descriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    OwnedDescriptor readEnd;
+    const OwnedDescriptor output = childStdout(run, readEnd);
+    const OwnedDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
     const pid_t child = fork();
     if (child == 0) {
         dup2(input.get(), STDIN_FILENO);

@@ -21,7 +21,8 @@ enum class ConverterStdout {
     NewConsole,  // a console of the converter's own (no output is read)
     Handle,      // ConverterRun::stdoutHandle, an inheritable handle such as a console's
 #else
-    Terminal,  // a pseudo terminal of terminalColumns x terminalRows, read into output
+    Terminal,    // a pseudo terminal of terminalColumns x terminalRows, read into output
+    Descriptor,  // ConverterRun::stdoutDescriptor, such as a pipe the test reads itself
 #endif
 };
 
@@ -40,6 +41,7 @@ struct ConverterRun {
     int terminalRows = 25;
     int openFilesLimit = 0;  // POSIX: the converter's RLIMIT_NOFILE; 0 keeps the inherited one
     void* stdoutHandle = nullptr;  // Windows: for ConverterStdout::Handle
+    int stdoutDescriptor = -1;     // POSIX: for ConverterStdout::Descriptor
 };
 
 // A converter that was started (or not: started is false).
