@@ -101,15 +101,19 @@ TEST_F(WindowsSearchTest, EveryKindOfFileMatchesButDirectories) {
     }
 }
 
-// Symbolic links need a privilege or developer mode on Windows, and wine
-// reports success without making one; without links there is nothing to test.
+// Symbolic links need a privilege or developer mode on Windows. Wine 8
+// makes none: CreateSymbolicLinkW reports success and leaves no entry, and a
+// link made on the Unix side shows as what it reaches (a plain file, a
+// directory, or no entry when it dangles), so under wine no listing meets a
+// link to a file and there is nothing to test. The POSIX search tests hold
+// the same rule.
 TEST_F(WindowsSearchTest, LinksMatchOnlyWhenTheyReachAFile) {
     writeFile("TARGET.WAV", {1, 2, 3});
     fs::create_directory("sub");
     const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     if (!CreateSymbolicLinkW(L"LINK.WAV", L"TARGET.WAV", unprivileged) ||
         GetFileAttributesW(L"LINK.WAV") == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "no symbolic links here";
+        GTEST_SKIP() << "no symbolic links here (wine makes none)";
     }
     ASSERT_TRUE(CreateSymbolicLinkW(L"DANGLING.WAV", L"MISSING.WAV", unprivileged));
     ASSERT_TRUE(CreateSymbolicLinkW(L"FOLDER.WAV", L"sub", unprivileged | SYMBOLIC_LINK_FLAG_DIRECTORY));
@@ -275,8 +279,62 @@ TEST(WindowsRunTest, CtrlCRemovesTheTemporaryFile) {
     EXPECT_EQ(readFile(dir / "BIG.XI"), old) << "the earlier file stays as it was";
 }
 
-// The screen of a console of this process's own, read back after a run:
-// the characters as UTF-8 and the attributes, row by row.
+// A console without a window, which this process attaches to for as long as
+// it lives. A console needs a window of its own only where AllocConsole
+// makes it, and wine without a display makes such a console that takes no
+// text and cannot be read back; a program started without a window gets a
+// console without one, which both can. A command interpreter started so
+// holds it, waiting until it is ended.
+class WindowlessConsole {
+public:
+    WindowlessConsole() {
+        wchar_t system[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return;
+        const std::wstring interpreter = std::wstring(system) + L"\\cmd.exe";
+        std::wstring line = L"cmd.exe /d /c \"pause >nul\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION holder{};
+        if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                            nullptr, &startup, &holder)) {
+            return;
+        }
+        holder_ = holder.hProcess;
+        CloseHandle(holder.hThread);
+        FreeConsole();
+        // The console comes into being as the interpreter starts up.
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!(attached_ = AttachConsole(holder.dwProcessId)) && GetTickCount64() < deadline &&
+               WaitForSingleObject(holder_, 10) == WAIT_TIMEOUT) {
+        }
+        if (!attached_) return;
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        output_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, OPEN_EXISTING, 0, nullptr);
+    }
+    ~WindowlessConsole() {
+        if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
+        if (attached_) FreeConsole();
+        if (holder_ != nullptr) {
+            TerminateProcess(holder_, 0);
+            CloseHandle(holder_);
+        }
+    }
+    WindowlessConsole(const WindowlessConsole&) = delete;
+    WindowlessConsole& operator=(const WindowlessConsole&) = delete;
+
+    // An inheritable handle of its screen, or INVALID_HANDLE_VALUE.
+    HANDLE output() const { return output_; }
+
+private:
+    HANDLE holder_ = nullptr;
+    bool attached_ = false;
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+};
+
+// The screen of a console, read back after a run: the characters as UTF-8
+// and the attributes, row by row.
 struct ConsoleScreen {
     std::vector<std::string> text;
     std::vector<std::vector<WORD>> colours;
@@ -314,23 +372,15 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     const std::vector<std::string> plainRows = outputRows(plain.output);
     ASSERT_EQ(plainRows.size(), 5u) << plain.output;
 
-    // The converter writes to a fresh console of this process's own, which
-    // this process reads back once the converter has ended.
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole());
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inheritable, OPEN_EXISTING, 0, nullptr);
-    ConverterProcess converter = startConverter(
-        {.folder = dir.path, .arguments = {"*.WAV"}, .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console});
-    const bool started = converter.started;
+    // The converter writes to a fresh console of this process's, which this
+    // process reads back once the converter has ended.
+    const WindowlessConsole console;
+    ASSERT_NE(console.output(), INVALID_HANDLE_VALUE) << "a console without a window";
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"},
+                                                 .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console.output()});
+    ASSERT_TRUE(converter.started);
     finishConverter(converter);
-    const ConsoleScreen screen = readConsole(console);
-    CloseHandle(console);
-    FreeConsole();
-    ASSERT_TRUE(started);
-
-    if (screen.text.empty()) GTEST_SKIP() << "this console cannot be read back (wine's cannot)";
+    const ConsoleScreen screen = readConsole(console.output());
     ASSERT_GE(screen.text.size(), plainRows.size());
     for (std::size_t row = 0; row < plainRows.size(); ++row) EXPECT_EQ(screen.text[row], plainRows[row]) << row;
     // Cells counted from 0 on the rows of PIANO.WAV and SILENT.WAV, which
