@@ -335,8 +335,10 @@ double processorSeconds(const rusage& usage) {
 // Stdout a pipe in non-blocking mode (another process that shares it may set
 // that) whose reader lets it fill up for a while: the converter must not
 // retry the refused writes at full speed meanwhile, as the Node.js build once
-// did. Its processor time stays well below the time it had to wait.
-TEST(Run, AFullNonBlockingPipeIsNotWaitedForBySpinning) {
+// did, nor drop what the full pipe refused, as the native one once did. Its
+// processor time stays well below the time it had to wait, and the reader
+// gets the whole report.
+TEST(Run, AFullNonBlockingPipeIsWaitedForWithoutSpinningOrLoss) {
     ScratchDir dir;
     for (int i = 0; i < 100; ++i) writeFile(dir / ("S" + std::to_string(1000 + i) + ".WAV"), convertingWav());
     int ends[2];
@@ -350,14 +352,15 @@ TEST(Run, AFullNonBlockingPipeIsNotWaitedForBySpinning) {
     close(ends[1]);
     constexpr double WAIT_SECONDS = 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(WAIT_SECONDS));
+    std::string received;
     char buffer[4096];
-    while (read(ends[0], buffer, sizeof buffer) > 0) {
-    }
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(got));
     close(ends[0]);
     EXPECT_EQ(finishConverter(converter).exitStatus, 0);
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     EXPECT_LT(processorSeconds(after) - processorSeconds(before), WAIT_SECONDS / 2);
+    EXPECT_EQ(received, runKrivelan(dir.path, {"*.WAV"}).output);
 }
 #endif
 

@@ -1,6 +1,7 @@
 // POSIX files: inputs opened read-only, outputs written to a temporary file
 // in the current directory and renamed over their final name when complete.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,13 @@ bool posix::writeAllTo(int handle, const std::uint8_t* bytes, std::size_t count)
     while (count > 0) {
         const ssize_t put = write(handle, bytes, count);
         if (put < 0 && errno == EINTR) continue;
+        // A non-blocking pipe (another process that shares it may set that)
+        // that is full: wait until it takes more rather than drop the bytes.
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{handle, POLLOUT, 0};
+            if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
         if (put <= 0) return false;
         bytes += put;
         count -= static_cast<std::size_t>(put);
