@@ -249,8 +249,15 @@ TEST(Hostile, FailedAndShortWritesOfTheXiFile) {
 #endif
 
 #ifndef _WIN32
+// An interrupted run on a terminal gives it its colours back; into a pipe it
+// writes no escape sequence.
 TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    const struct {
+        int signal;
+        ConverterStdout stdoutTo;
+    } cases[] = {{SIGINT, ConverterStdout::Pipe}, {SIGTERM, ConverterStdout::Pipe}, {SIGINT, ConverterStdout::Terminal}};
+    for (const auto& [signal, stdoutTo] : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal << (stdoutTo == ConverterStdout::Pipe ? ", pipe" : ", terminal"));
         ScratchDir dir;
         // 8-bit zero bytes reach every level at once: the whole gigabyte is written.
         Bytes head = wav8({});
@@ -261,7 +268,7 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
         writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
 
         ConverterProcess converter =
-            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
+            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
         ASSERT_TRUE(converter.started);
         // Interrupted only once the conversion is under way: its temporary file exists.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -277,6 +284,11 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
         EXPECT_FALSE(hasTemporaryFile(dir.path));
         EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
+        if (stdoutTo == ConverterStdout::Pipe) {
+            EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+        } else {
+            EXPECT_TRUE(run.output.ends_with("\x1b[0m")) << run.output;
+        }
     }
 }
 #endif
