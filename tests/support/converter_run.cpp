@@ -253,7 +253,11 @@ ConverterProcess startConverter(const ConverterRun& run) {
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t child = fork();
     if (child == 0) {
-        dup2(input, STDIN_FILENO);
+        if (run.stdinClosed) {
+            close(STDIN_FILENO);
+        } else {
+            dup2(input, STDIN_FILENO);
+        }
         dup2(output, STDOUT_FILENO);
         // Only the standard streams go along, so a limit on open files
         // counts the converter's own alone.
