@@ -81,6 +81,18 @@ TEST(ConsoleGrid, LaterWritesReplaceCellsInPlace) {
     EXPECT_EQ(console::currentColumn(), 5);
 }
 
+// The 16 PC colours, black and white at the ends; anything else would index
+// past every rendering's table, so it is ignored.
+TEST(ConsoleGrid, ColoursOutsideThe16AreIgnored) {
+    startGrid(80, 25);
+    for (const int colour : {0, 15, 16, -1, 100}) {
+        console::setTextColour(colour);
+        console::writeText("x");
+    }
+    const int shown[] = {0, 15, 15, 15, 15};
+    for (int column = 1; column <= 5; ++column) EXPECT_EQ(console::cellAt(column, 1).colour, shown[column - 1]);
+}
+
 TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
     startGrid(80, 25);
     console::moveTo(7, 3);
@@ -93,6 +105,20 @@ TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
     console::moveTo(80, 25);
     EXPECT_EQ(console::currentColumn(), 80);
     EXPECT_EQ(console::currentRow(), 25);
+}
+
+// A size of no cells (a system that reports none) still makes a grid: one
+// cell, into which text goes on scrolling.
+TEST(ConsoleGrid, AGridOfNoSizeHasOneCell) {
+    for (const int size : {0, -3}) {
+        startGrid(size, size);
+        EXPECT_EQ(console::columns(), 1);
+        EXPECT_EQ(console::rows(), 1);
+        console::writeText("ab");
+        EXPECT_EQ(console::rowText(1), "");
+        EXPECT_EQ(console::currentColumn(), 1);
+        EXPECT_EQ(console::currentRow(), 1);
+    }
 }
 
 // No pending wrap: a text that fills its row leaves the cursor on the next
@@ -130,6 +156,7 @@ TEST(ConsoleGrid, BelowTheLastRowTheScreenScrollsInABlankRow) {
     EXPECT_EQ(console::cellAt(5, 3).colour, WHITE);
     console::clearScreen();
     EXPECT_EQ(console::currentRow(), 1);
+    EXPECT_EQ(console::currentColumn(), 1);
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(console::rowText(row), "");
 }
 

@@ -189,6 +189,9 @@ TEST(Reports, NameLine) {
         {"MY_LONG_SAMPLE.WAV", U"MY_LONG~.WAV"},
         {"A\x1b[2J\n\r.WAV", U"A←[2J◙♪.WAV"},
         {"\x1b[31m\x1b[31m\x1b[31m.WAV", U"←[31m←[~.WAV"},
+        // The first and last control code and DEL as their glyphs, the first
+        // and last C1 code as U+FFFD, and the no-break space behind them as itself.
+        {"\x01\x1f\x7f\xc2\x80\xc2\x9f\xc2\xa0.WAV", U"☺▼⌂\uFFFD\uFFFD\u00A0.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +252,8 @@ TEST(Reports, NonAsciiNamesFillOneCellPerCharacterAndKeepTheirBytes) {
         {"🎹😀.WAV", U"🎹😀.WAV", "🎹😀.WAV"},
         {"ßé日本🎹😀.WAV", U"ßé日本🎹😀.WAV", "ßé日本🎹😀.WAV"},
         {"éé日日🎹🎹éé日日🎹🎹.WAV", U"éé日日🎹🎹é~.WAV", "éé日日🎹🎹é~.WAV"},
+        // Where two bytes give way to three.
+        {"\xdf\xbf\xe0\xa0\x80.WAV", U"\u07FF\u0800.WAV", "\xdf\xbf\xe0\xa0\x80.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

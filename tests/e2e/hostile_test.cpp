@@ -7,6 +7,7 @@
 #endif
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -240,34 +241,79 @@ TEST(Hostile, FailedAndShortWritesOfTheXiFile) {
 #endif
 
 #ifndef _WIN32
-TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        ScratchDir dir;
-        // 8-bit zero bytes reach every level at once: the whole gigabyte is written.
-        Bytes head = wav8({});
-        const std::uint64_t length = 1ull << 30;
-        setU32(head, 4, length - 8);
-        setU32(head, 40, length - 44);
-        writeSparseFile(dir / "BIG.WAV", head, length);
-        writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
+namespace {
 
+constexpr std::uint64_t BIG_LENGTH = 1ull << 30;
+
+// 8-bit zero bytes reach every level at once: the whole gigabyte is written,
+// which takes long enough to interrupt.
+void writeBigWav(const ScratchDir& dir) {
+    Bytes head = wav8({});
+    setU32(head, 4, BIG_LENGTH - 8);
+    setU32(head, 40, BIG_LENGTH - 44);
+    writeSparseFile(dir / "BIG.WAV", head, BIG_LENGTH);
+    writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
+}
+
+// Whether the conversion got under way (its temporary file exists) before
+// the converter ended.
+bool waitUntilUnderWay(const ScratchDir& dir, ConverterProcess& converter) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hasTemporaryFile(dir.path)) {
+        if (converterEnded(converter) || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
+// An interrupted run on a terminal gives it its colours back; into a pipe it
+// writes no escape sequence.
+TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
+    const struct {
+        int signal;
+        ConverterStdout stdoutTo;
+    } cases[] = {{SIGINT, ConverterStdout::Pipe}, {SIGTERM, ConverterStdout::Pipe}, {SIGINT, ConverterStdout::Terminal}};
+    for (const auto& [signal, stdoutTo] : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal << (stdoutTo == ConverterStdout::Pipe ? ", pipe" : ", terminal"));
+        ScratchDir dir;
+        writeBigWav(dir);
         ConverterProcess converter =
-            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
+            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
         ASSERT_TRUE(converter.started);
-        // Interrupted only once the conversion is under way: its temporary file exists.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool underWay = false;
-        while (!(underWay = hasTemporaryFile(dir.path)) && !converterEnded(converter) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
         signalConverter(converter, signal);
         const RunResult run = finishConverter(converter);
-        EXPECT_TRUE(underWay) << "the temporary file was never seen";
         EXPECT_EQ(run.endingSignal, signal) << "the converter ended by the signal, exit status " << run.exitStatus;
         EXPECT_FALSE(hasTemporaryFile(dir.path));
         EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
-        EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
+        EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), BIG_LENGTH);
+        if (stdoutTo == ConverterStdout::Pipe) {
+            EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+        } else {
+            EXPECT_TRUE(run.output.ends_with("\x1b[0m")) << run.output;
+        }
     }
+}
+
+// Started with SIGHUP ignored (as nohup starts it), the converter goes on
+// when the terminal hangs up; SIGTERM still ends it, with its cleanup.
+TEST(Hostile, SignalIgnoredAtStartStaysIgnored) {
+    ScratchDir dir;
+    writeBigWav(dir);
+    std::signal(SIGHUP, SIG_IGN);  // passed on to the converter
+    ConverterProcess converter =
+        startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
+    std::signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(converter.started);
+    EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
+    signalConverter(converter, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(converterEnded(converter)) << "SIGHUP ended the converter";
+    signalConverter(converter, SIGTERM);
+    const RunResult run = finishConverter(converter);
+    EXPECT_EQ(run.endingSignal, SIGTERM) << "exit status " << run.exitStatus;
+    EXPECT_FALSE(hasTemporaryFile(dir.path));
 }
 #endif

@@ -364,6 +364,27 @@ TEST(Run, AFullNonBlockingPipeIsWaitedForWithoutSpinningOrLoss) {
 }
 #endif
 
+#ifndef _WIN32
+// Started with descriptor 0 free, the converter gets it for the first file
+// it opens, an input among them: every file still lists and converts.
+TEST(Run, StandardInputClosedListsAndConvertsEveryFile) {
+    ScratchDir dir;
+    ScratchDir reference;
+    for (const ScratchDir* folder : {&dir, &reference}) {
+        writeFile(*folder / "PIANO.WAV", convertingWav());
+        writeFile(*folder / "QUIET.WAV", quietWav());
+        writeFile(*folder / "ORGAN.WAV", wav16({5000, 100, -3000, 5000, 7}));
+    }
+    const RunResult expected = runKrivelan(reference.path, {"*.WAV"});
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"}, .stdinClosed = true});
+    const RunResult run = finishConverter(converter);
+    EXPECT_EQ(reportLines(run), reportLines(expected));
+    EXPECT_EQ(reportLines(run).size(), 3u);
+    EXPECT_EQ(listFolder(dir.path), listFolder(reference.path));
+    for (const char* xi : {"PIANO.XI", "ORGAN.XI"}) EXPECT_EQ(readFile(dir / xi), readFile(reference / xi)) << xi;
+}
+#endif
+
 TEST(Run, DataBehindALargeListChunkAndChunksBehindTheData) {
     ScratchDir dir;
     WavLayout layout = convertingLayout();

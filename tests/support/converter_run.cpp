@@ -305,7 +305,11 @@ ConverterProcess startConverter(const ConverterRun& run) {
     const OwnedDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
     const pid_t child = fork();
     if (child == 0) {
-        dup2(input.get(), STDIN_FILENO);
+        if (run.stdinClosed) {
+            close(STDIN_FILENO);
+        } else {
+            dup2(input.get(), STDIN_FILENO);
+        }
         dup2(output.get(), STDOUT_FILENO);
         // Only the standard streams go along, so a limit on open files
         // counts the converter's own alone.

@@ -40,6 +40,7 @@ struct ConverterRun {
     int terminalColumns = 80;
     int terminalRows = 25;
     int openFilesLimit = 0;  // POSIX: the converter's RLIMIT_NOFILE; 0 keeps the inherited one
+    bool stdinClosed = false;  // POSIX: descriptor 0 closed, as cron or a service may start it
     void* stdoutHandle = nullptr;  // Windows: for ConverterStdout::Handle
     int stdoutDescriptor = -1;     // POSIX: for ConverterStdout::Descriptor
 };
