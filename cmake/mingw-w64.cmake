@@ -1,7 +1,9 @@
 # Cross-builds a 64-bit Windows console program with Debian's mingw-w64 (the
 # POSIX thread model). The runtime is linked in statically, so krivelan.exe
-# runs on its own; test programs run under wine.
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# runs on its own; test programs run under wine. The presets windows (the
+# test suite, which tools/windows-test builds and runs) and windows-release
+# (the converter alone) use it:
+#   cmake --preset windows-release && cmake --build --preset windows-release
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,20 +1,25 @@
-# Installs the manual page beside the binary and describes the Debian package
-# that `cpack -G DEB` builds from the install tree.
-# The page's footer names the project version: configure_file fills it in.
+# Installs the manual pages beside the binaries (the converter's and
+# krivelan-bank's) and describes the Debian package that `cpack -G DEB`
+# builds from the install tree.
+# A page's footer names the project version: configure_file fills it in.
 # Debian keeps manual pages gzip-compressed; -n leaves out the time stamp so
 # that the package is the same on every build.
-set(KRIVELAN_MAN_SOURCE ${CMAKE_BINARY_DIR}/docs/krivelan.1)
-configure_file(${PROJECT_SOURCE_DIR}/docs/krivelan.1 ${KRIVELAN_MAN_SOURCE} @ONLY)
-set(KRIVELAN_MAN_PAGE ${CMAKE_BINARY_DIR}/krivelan.1.gz)
-add_custom_command(
-  OUTPUT ${KRIVELAN_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${KRIVELAN_MAN_SOURCE} ${CMAKE_BINARY_DIR}/krivelan.1
-  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/krivelan.1
-  DEPENDS ${KRIVELAN_MAN_SOURCE}
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(krivelan_man_page ALL DEPENDS ${KRIVELAN_MAN_PAGE})
-install(FILES ${KRIVELAN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(KRIVELAN_MAN_PAGES)
+foreach(program krivelan krivelan-bank)
+  set(source ${CMAKE_BINARY_DIR}/docs/${program}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${program}.1 ${source} @ONLY)
+  set(page ${CMAKE_BINARY_DIR}/${program}.1.gz)
+  add_custom_command(
+    OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/${program}.1
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/${program}.1
+    DEPENDS ${source}
+    COMMENT "Compressing the manual page of ${program}"
+    VERBATIM)
+  list(APPEND KRIVELAN_MAN_PAGES ${page})
+endforeach()
+add_custom_target(krivelan_man_pages ALL DEPENDS ${KRIVELAN_MAN_PAGES})
+install(FILES ${KRIVELAN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME krivelan)
@@ -27,7 +32,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 files for trackers such as FastTracker 2, MilkyTracker, OpenMPT and xmp.\n\
 It cuts leading silence at a zero crossing, recognises samples prepared as\n\
 seamless loops, and sets relative note and finetune so that the recorded\n\
-speed plays on C-5 whatever the sample rate.")
+speed plays on C-5 whatever the sample rate. Its companion krivelan-bank\n\
+puts the instruments into XM modules of up to 128, which a tracker opens\n\
+with all of them in place.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KRIVELAN developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

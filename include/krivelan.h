@@ -61,6 +61,11 @@ struct WavInfo {
 
 inline constexpr std::size_t XI_HEADER_SIZE = 338;
 
+// The 20-byte tracker name of the files this program writes (XI files and
+// XM modules): the name and blanks, no zero byte.
+inline constexpr std::string_view TRACKER_NAME_TEXT = "KRIVELAN            ";
+static_assert(TRACKER_NAME_TEXT.size() == 20);
+
 // The XI file's header exactly as it stands in the file: 298 bytes of
 // instrument part and one 40-byte sample header.
 struct XiHeader {
@@ -74,6 +79,7 @@ struct DeltaState {
 };
 
 // The state of the one match being processed; cleared before each match.
+// The stages record their findings here, and the driver reports from them.
 struct ConversionJob {
     NameText foundName;         // the entry's name, letters a to z upper-cased
     NameText realName;          // the entry's name as spelled on disk: what is opened

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "console/reports.h"
 #include "little_endian.h"
 
 namespace {
@@ -170,14 +169,14 @@ void searchCrossing(ConversionJob& job, SampleBlocks& data) {
     job.cutSamples = static_cast<std::uint32_t>(*start);
 }
 
-std::uint16_t fullScale(const WavInfo& wav) { return isSixteenBit(wav) ? 32767 : 127; }
-
 }  // namespace
 
 std::uint16_t sampleAmplitude(std::int32_t sample, int bitsPerSample) {
     const std::int32_t silence = bitsPerSample == 16 ? 0 : 128;
     return static_cast<std::uint16_t>(std::abs(sample - silence));
 }
+
+std::uint16_t fullScale(int bitsPerSample) { return bitsPerSample == 16 ? 32767 : 127; }
 
 int signClass(std::int32_t sample, int bitsPerSample) {
     // 16-bit data centre on -1, the value that the writer turns into
@@ -211,13 +210,9 @@ bool findSampleStart(ConversionJob& job, const Settings& settings, platform::Inp
         job.cutSamples = 0;
         job.cutBytes = 0;
     } else {
-        if (!scanForTrigger(job, settings, input)) {
-            console::reportMaxAmp(job.maxAmplitude, fullScale(job.wav));
-            return false;
-        }
+        if (!scanForTrigger(job, settings, input)) return false;
         findZeroCrossing(job, input);
         job.cutBytes = job.cutSamples * bytesPerSample(job.wav);
     }
-    console::reportOutcome(job.crossingFound, settings.idiotMode, job.loopDetected, job.cutSamples);
     return true;
 }

@@ -18,21 +18,30 @@ struct RenderedBytes {
 
 RenderedBytes output;
 
+void handOut(std::string_view bytes) {
+    if (output.sink != nullptr) {
+        output.sink->append(bytes);
+    } else {
+        platform::writeStdout(bytes);
+    }
+}
+
 }  // namespace
 
+// A piece longer than the whole collection goes out on its own, behind what
+// was collected before it.
 void emitBytes(std::string_view piece) {
     if (output.length + piece.size() > output.bytes.size()) flushBytes();
+    if (piece.size() > output.bytes.size()) {
+        handOut(piece);
+        return;
+    }
     for (char byte : piece) output.bytes[output.length++] = byte;
 }
 
 void flushBytes() {
     if (output.length == 0) return;
-    const std::string_view pending(output.bytes.data(), output.length);
-    if (output.sink != nullptr) {
-        output.sink->append(pending);
-    } else {
-        platform::writeStdout(pending);
-    }
+    handOut({output.bytes.data(), output.length});
     output.length = 0;
 }
 

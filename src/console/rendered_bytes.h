@@ -6,7 +6,7 @@
 
 namespace console {
 
-// Pieces are short (a character or an escape sequence).
+// Pieces of any length, handed out in the order they came.
 void emitBytes(std::string_view piece);
 void flushBytes();
 

@@ -79,6 +79,10 @@ void reportName(std::string_view name) {
     writeText("    ");
     writeText(shortDisplayName(name, buffer));
     writeAtColumn(18, "──→");
+    // Light red from here on, as the converter has always left a name line:
+    // every later piece sets its own colour, so only the bytes a terminal
+    // receives depend on it, and those stay the same from release to release.
+    setTextColour(LIGHT_RED);
 }
 
 // The numbers go first, from column 21 on, and the labels over the blanks

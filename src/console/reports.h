@@ -9,6 +9,7 @@ namespace console {
 
 // Columns 1 to 20: four blanks, the name (12 cells at most), the arrow.
 // Names longer than 12 characters are shown shortened (see shortDisplayName).
+// Leaves the colour light red.
 void reportName(std::string_view name);
 // Columns 21 to 53: bits, kHz and KB with their labels; leaves column 54.
 void reportInfo(std::uint16_t bitsPerSample, std::int32_t sampleRate, std::int64_t fileLength);

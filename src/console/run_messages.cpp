@@ -8,12 +8,6 @@
 namespace console {
 namespace {
 
-struct HelpPiece {
-    int colour;
-    std::string_view text;
-    bool endsLine;
-};
-
 // The title: the name, the version and the note sign, then the description
 // from column 42 on, all in white.
 constexpr std::string_view TITLE = "    KRIVELAN v" KRIVELAN_VERSION "♫";
@@ -48,53 +42,57 @@ constexpr HelpPiece HELP_SCREEN[] = {
     {LIGHT_GREY, "    ~~~~~~~~~~~~~                       directory triggered with 20 %", false},
 };
 
+constexpr std::string_view PROGRAM = "KRIVELAN";
+
 // Below a run's message in light red: the hint to the help screen.
-void reportHelpHint() {
+void reportHelpHint(std::string_view program) {
     setTextColour(LIGHT_GREY);
-    writeText("Call KRIVELAN /? for commandline description!");
+    writeText("Call ");
+    writeText(program);
+    writeText(" /? for commandline description!");
     writeLineEnd();
 }
 
-}  // namespace
-
-namespace {
-
-void reportHelpTitle() {
+void reportHelpTitle(std::string_view title, std::string_view description) {
     constexpr std::string_view BLANKS = "                                        ";
-    const std::size_t titleCells = utf8::countCharacters(TITLE);
+    const std::size_t titleCells = utf8::countCharacters(title);
     setTextColour(WHITE);
-    writeText(TITLE);
+    writeText(title);
     writeText(BLANKS.substr(0, titleCells < DESCRIPTION_COLUMN ? DESCRIPTION_COLUMN - 1 - titleCells : 0));
-    writeText(DESCRIPTION);
+    writeText(description);
     writeLineEnd();
 }
 
 }  // namespace
 
-void reportHelpScreen() {
-    reportHelpTitle();
-    for (const HelpPiece& piece : HELP_SCREEN) {
+void reportHelpScreen(std::string_view title, std::string_view description, std::span<const HelpPiece> pieces) {
+    reportHelpTitle(title, description);
+    for (const HelpPiece& piece : pieces) {
         setTextColour(piece.colour);
         writeText(piece.text);
         if (piece.endsLine) writeLineEnd();
     }
 }
 
+void reportHelpScreen() { reportHelpScreen(TITLE, DESCRIPTION, HELP_SCREEN); }
+
 void reportParameterError() {
     setTextColour(LIGHT_RED);
     writeText("Only integer % values 0...100 accepted or -1 for 'idiot' mode!");
     writeLineEnd();
-    reportHelpHint();
+    reportHelpHint(PROGRAM);
 }
 
-void reportNoSuchFile(std::string_view pattern) {
+void reportNoSuchFile(std::string_view pattern, std::string_view program) {
     setTextColour(LIGHT_RED);
     writeText("No such file found: '");
     writeText(pattern);
     writeText("'");
     writeLineEnd();
-    reportHelpHint();
+    reportHelpHint(program);
 }
+
+void reportNoSuchFile(std::string_view pattern) { reportNoSuchFile(pattern, PROGRAM); }
 
 void reportRunEnd() {
     setTextColour(LIGHT_GREY);

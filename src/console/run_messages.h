@@ -3,6 +3,7 @@
 // of a run that went through its files.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace console {
@@ -13,6 +14,17 @@ void reportHelpScreen();
 void reportParameterError();
 // The pattern is quoted as given.
 void reportNoSuchFile(std::string_view pattern);
+
+// The same for another program of the project: a help screen of a title
+// and, from column 42, a description, both in white, then the pieces in
+// their colours; and the pattern message with the hint to call program /?.
+struct HelpPiece {
+    int colour;
+    std::string_view text;
+    bool endsLine;
+};
+void reportHelpScreen(std::string_view title, std::string_view description, std::span<const HelpPiece> pieces);
+void reportNoSuchFile(std::string_view pattern, std::string_view program);
 // Light grey and one line end behind the last file's line.
 void reportRunEnd();
 

@@ -35,6 +35,27 @@ void writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFi
     if (!platform::commitOutput(output, input.identity)) console::reportCantWriteXi();
 }
 
+// The WAV checks and their report: the name as soon as the tags match, so
+// that a terminal shows it while the chunks are walked and the sample is
+// trimmed; a refused file's message behind it. True for an accepted file.
+bool acceptWav(ConversionJob& job, platform::InputFile& input) {
+    if (checkRiffTags(job, input) == WavCheck::NotWave) return false;
+    console::reportName(job.foundName.view());
+    if (readWavHeader(job, input) == WavCheck::Accepted) return true;
+    console::reportError(job.errorMessage);
+    return false;
+}
+
+// The trim analysis, and the end of the file's line with what it found.
+bool placeSampleStart(ConversionJob& job, const Settings& settings, platform::InputFile& input) {
+    if (!findSampleStart(job, settings, input)) {
+        console::reportMaxAmp(job.maxAmplitude, fullScale(job.wav.bitsPerSample));
+        return false;
+    }
+    console::reportOutcome(job.crossingFound, settings.idiotMode, job.loopDetected, job.cutSamples);
+    return true;
+}
+
 }  // namespace
 
 void outputNameFor(ConversionJob& job) {
@@ -49,12 +70,7 @@ void outputNameFor(ConversionJob& job) {
 
 void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
                        platform::OutputFile& output) {
-    const WavCheck check = readWavHeader(job, input);
-    if (check == WavCheck::NotWave) return;
-    if (check == WavCheck::Rejected) {
-        console::reportError(job.errorMessage);
-        return;
-    }
+    if (!acceptWav(job, input)) return;
     if (!settings.idiotMode) detectLoop(job, input);
     platform::seekInput(input, job.wav.dataStart);
     outputNameFor(job);
@@ -67,7 +83,7 @@ void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::I
         return;
     }
     buildXiHeader(job);
-    if (!findSampleStart(job, settings, input)) {
+    if (!placeSampleStart(job, settings, input)) {
         removeStaleXiFile(job, input, output);
         return;
     }

@@ -1,4 +1,6 @@
-// The batch driver: the whole run, and the pipeline for one match.
+// The batch driver: the whole run, and the pipeline for one match. The
+// stages only record what they find in the job; the driver alone writes the
+// report line from it, each piece as soon as it is known.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 // The only code that talks to the operating system: files, directory search,
-// the terminal and interrupt handling. Everything else calls these. (Test
-// hooks live apart, in platform/fault_injection.h.)
+// the terminal and interrupt handling. Everything else calls these.
 //
 // Files report no exceptions. An input that cannot be read reads as empty;
 // a read delivers what it can and says how much. Writes to an output are all
@@ -10,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +25,23 @@ struct FileIdentity {
     bool known = false;
 };
 
-// An input opened for reading only: a file on disk or a block of memory
-// (tests and fuzzing run the whole pipeline on the latter).
+struct InputFile;
+struct OutputFile;
+
+// Where an input's bytes come from. The system's files are one source; tests
+// and the fuzzer bring others (memory, reads that fail) to openInputFrom, so
+// the pipeline reads every input through the same buffers and calls.
+struct InputSource {
+    // Up to count bytes at offset; fewer only at the end of the input or on
+    // an error.
+    std::size_t (*readAt)(const InputFile& file, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);
+    void (*close)(const InputFile& file);
+};
+
+// An input opened for reading only.
 struct InputFile {
-    std::intptr_t handle = -1;
-    std::span<const std::uint8_t> memory;
-    bool inMemory = false;
+    const InputSource* source = nullptr;  // nullptr: not open, reads as empty
+    std::intptr_t handle = -1;            // what the source knows the input by
     std::uint64_t length = 0;
     std::uint64_t position = 0;
     FileIdentity identity;
@@ -44,7 +53,9 @@ struct InputFile {
 // leaves the input closed and empty. A FIFO or device is never opened, so
 // this never blocks.
 bool openInput(InputFile& file, std::string_view directory, std::string_view name);
-InputFile memoryInput(std::span<const std::uint8_t> bytes);
+// Opens an input of length bytes that source reads, known to it by handle.
+void openInputFrom(InputFile& file, const InputSource& source, std::intptr_t handle, std::uint64_t length,
+                   const FileIdentity& identity = {});
 void closeInput(InputFile& file);
 std::uint64_t inputLength(const InputFile& file);
 void seekInput(InputFile& file, std::uint64_t offset);
@@ -53,26 +64,45 @@ void seekInput(InputFile& file, std::uint64_t offset);
 // (then readFailed is set when the file holds more).
 std::size_t readInput(InputFile& file, void* buffer, std::size_t count);
 
+// Where an output's bytes go and how it is put in place. The system's files
+// (SYSTEM_OUTPUT, a temporary file renamed over the final name) are the
+// default; tests and the fuzzer bring others (memory, writes that fail).
+struct OutputTarget {
+    // Readies the output for file.finalName; false, leaving nothing behind,
+    // when that is impossible.
+    bool (*create)(OutputFile& file);
+    // Writes all count bytes, which follow the first file.written -
+    // file.pending bytes of the output, or returns false.
+    bool (*write)(const OutputFile& file, const std::uint8_t* bytes, std::size_t count);
+    // Puts the output in place under file.finalName, unless it failed or that
+    // name is the input; otherwise removes it. Returns whether it is in place.
+    bool (*place)(OutputFile& file, const FileIdentity& input);
+    // Removes the output.
+    void (*remove)(OutputFile& file);
+    // Removes what stands under name, unless it is the input or a directory.
+    void (*removeStale)(const OutputFile& file, std::string_view name, const FileIdentity& input);
+};
+extern const OutputTarget SYSTEM_OUTPUT;
+
 // An XI file being written: a temporary file in the current directory, put
-// in place under its final name only when complete, or a memory sink.
+// in place under its final name only when complete.
 struct OutputFile {
-    std::intptr_t handle = -1;
-    std::vector<std::uint8_t>* memory = nullptr;
+    const OutputTarget* target = &SYSTEM_OUTPUT;
+    std::intptr_t handle = -1;  // what the target knows the output by
     NameText temporaryName;
     NameText finalName;
-    std::uint64_t written = 0;
-    std::size_t pending = 0;  // bytes still in the write-behind buffer
+    std::uint64_t written = 0;  // bytes taken by writeOutput
+    std::size_t pending = 0;    // of those, the bytes still in the write-behind buffer
     bool open = false;
     bool failed = false;
 };
 
-// Creates a fresh temporary file in the current directory for finalName
-// (for a memory sink: empties the sink). Returns false, leaving nothing
-// behind, when that is impossible.
+// Creates a fresh temporary file in the current directory for finalName.
+// Returns false, leaving nothing behind, when that is impossible.
 bool createOutput(OutputFile& file, std::string_view finalName);
-OutputFile memoryOutput(std::vector<std::uint8_t>& sink);
-// Writes all count bytes or marks the output failed; nothing more is written
-// to a failed output.
+// Takes all count bytes, or marks the output failed when the target refuses
+// them (which may show only at a later write or at commitOutput); nothing
+// more is written to a failed output.
 void writeOutput(OutputFile& file, const void* bytes, std::size_t count);
 // Closes the output and renames it over finalName, unless it failed or
 // finalName is the input itself. Returns whether the file is now in place;
@@ -82,8 +112,8 @@ bool commitOutput(OutputFile& file, const FileIdentity& input);
 // Closes the output and removes the temporary file.
 void discardOutput(OutputFile& file);
 // Removes a file or link named finalName in the current directory, unless it
-// is the input itself or a directory (for a memory sink: empties the sink).
-// Used when a conversion does not go ahead.
+// is the input itself or a directory. Used when a conversion does not go
+// ahead.
 void removeStaleOutput(OutputFile& file, std::string_view finalName, const FileIdentity& input);
 
 // The walk over the files of one directory that match a wildcard. Every

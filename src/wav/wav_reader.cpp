@@ -6,8 +6,6 @@
 #include <initializer_list>
 #include <span>
 
-#include "console/console.h"
-#include "console/reports.h"
 #include "little_endian.h"
 
 namespace {
@@ -113,15 +111,7 @@ bool walkToDataChunk(ConversionJob& job, platform::InputFile& input, ChunkWindow
 
 }  // namespace
 
-WavCheck readWavHeader(ConversionJob& job, platform::InputFile& input) {
-    for (auto step : {checkRiffHeader, checkFormat, findDataChunk}) {
-        const WavCheck outcome = step(job, input);
-        if (outcome != WavCheck::Accepted) return outcome;
-    }
-    return WavCheck::Accepted;
-}
-
-WavCheck checkRiffHeader(ConversionJob& job, platform::InputFile& input) {
+WavCheck checkRiffTags(ConversionJob& job, platform::InputFile& input) {
     std::array<std::uint8_t, HEADER_BLOCK_SIZE> block;
     readBlockAt(input, 0, block);
     if (!hasTag(&block[RIFF_TAG], "RIFF") || !hasTag(&block[WAVE_TAG], "WAVE") ||
@@ -130,8 +120,18 @@ WavCheck checkRiffHeader(ConversionJob& job, platform::InputFile& input) {
     }
     job.wav.riffSize = static_cast<std::int32_t>(loadU32(&block[RIFF_SIZE]));
     job.wav.fmtSize = loadU32(&block[FMT_SIZE]);
-    console::reportName(job.foundName.view());
-    console::setTextColour(console::LIGHT_RED);
+    return WavCheck::Accepted;
+}
+
+WavCheck readWavHeader(ConversionJob& job, platform::InputFile& input) {
+    for (auto step : {checkFileLength, checkFormat, findDataChunk}) {
+        const WavCheck outcome = step(job, input);
+        if (outcome != WavCheck::Accepted) return outcome;
+    }
+    return WavCheck::Accepted;
+}
+
+WavCheck checkFileLength(ConversionJob& job, platform::InputFile& input) {
     const std::uint32_t expectedLength = static_cast<std::uint32_t>(job.wav.riffSize) + 8u;
     if (platform::inputLength(input) != expectedLength) {
         job.errorMessage = WRONG_FILE_SIZE;

@@ -1,9 +1,10 @@
 // The WAV reader: decides whether a file is a mono PCM WAV file that the
 // converter takes, and where its sample data lie.
 //
-// On entry the input stands at offset 0; on return its position is wherever
-// the last read ended. Reads only. Writes the name line to the console once
-// the three tags have matched, then sets the colour to light red.
+// Two calls, so that the driver can show a file's name as soon as its tags
+// match, before the chunk walk and the trim: checkRiffTags with the input at
+// offset 0, then readWavHeader. On return the input's position is wherever
+// the last read ended. Reads only; writes nothing to the console.
 #pragma once
 
 #include "krivelan.h"
@@ -11,15 +12,18 @@
 
 enum class WavCheck { NotWave, Rejected, Accepted };
 
-// Sets job.wav (complete after Accepted) or job.errorMessage (after Rejected).
-// Runs the three steps below in order and stops at the first that does not
-// accept. Bytes a read does not deliver count as zero.
+// Checks the tags "RIFF", "WAVE" and "fmt ": NotWave when one differs (the
+// file is skipped without a trace), else Accepted with riffSize and fmtSize
+// set. Bytes a read does not deliver count as zero, here and below.
+WavCheck checkRiffTags(ConversionJob& job, platform::InputFile& input);
+
+// The rest of the header, once checkRiffTags has accepted: the three steps
+// below in order, stopping at the first that does not accept. Returns
+// Accepted with job.wav complete, or Rejected with job.errorMessage set.
 WavCheck readWavHeader(ConversionJob& job, platform::InputFile& input);
 
-// Checks the tags "RIFF", "WAVE" and "fmt " (NotWave without a trace), writes
-// the name line of job.foundName, turns the colour light red and checks the
-// file's length against riffSize + 8. Sets riffSize and fmtSize.
-WavCheck checkRiffHeader(ConversionJob& job, platform::InputFile& input);
+// Checks the file's length against riffSize + 8.
+WavCheck checkFileLength(ConversionJob& job, platform::InputFile& input);
 // Reads the 16 format bytes at offset 20 and checks format tag, bits and
 // channels, in that order; the message of the last failing check remains.
 WavCheck checkFormat(ConversionJob& job, platform::InputFile& input);

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr std::string_view SIGNATURE_TEXT = "Extended Instrument: ";
-constexpr std::string_view TRACKER_NAME_TEXT = "KRIVELAN            ";
-static_assert(SIGNATURE_TEXT.size() == 21 && TRACKER_NAME_TEXT.size() == 20);
-
-constexpr std::uint16_t XI_VERSION = 0x0102;
-constexpr std::uint8_t SEPARATOR_BYTE = 0x1A;
 constexpr std::uint8_t FULL_VOLUME = 64;
 constexpr std::uint8_t CENTRE_PANNING = 128;
 // Players that know compressed samples take 0xAD here as the mark of ADPCM
@@ -60,10 +54,10 @@ std::uint32_t lengthField(std::int64_t dataSize) { return static_cast<std::uint3
 void buildXiHeader(ConversionJob& job) {
     std::uint8_t* header = job.xiHeader.bytes.data();
     job.xiHeader.bytes.fill(0);
-    copyText(header + xi::SIGNATURE, SIGNATURE_TEXT);
-    header[xi::SEPARATOR] = SEPARATOR_BYTE;
+    copyText(header + xi::SIGNATURE, xi::SIGNATURE_TEXT);
+    header[xi::SEPARATOR] = xi::SEPARATOR_BYTE;
     copyText(header + xi::TRACKER_NAME, TRACKER_NAME_TEXT);
-    storeU16(header + xi::VERSION, XI_VERSION);
+    storeU16(header + xi::VERSION, xi::VERSION_0102);
     storeU16(header + xi::SAMPLE_COUNT, 1);
 
     const Pitch pitch = pitchFromRate(job.wav.sampleRate);

@@ -8,6 +8,7 @@
 
 #include "krivelan.h"
 #include "platform/platform.h"
+#include "support/memory_files.h"
 #include "support/wav_builder.h"
 
 // Zero bytes ahead of the data: read as samples they would be loud (8-bit)
@@ -23,12 +24,13 @@ struct SampleInput {
     SampleInput(int bitsPerSample, const Bytes& data, std::optional<std::int64_t> claimedSize = std::nullopt)
         : bytes(HEADER_BYTES + data.size(), 0) {
         std::copy(data.begin(), data.end(), bytes.begin() + HEADER_BYTES);
-        input = platform::memoryInput(bytes);
+        openMemoryInput(input, bytes);
         job.wav.bitsPerSample = static_cast<std::uint16_t>(bitsPerSample);
         job.wav.blockAlign = static_cast<std::uint16_t>(bitsPerSample / 8);
         job.wav.dataStart = HEADER_BYTES;
         job.wav.dataSize = claimedSize.value_or(static_cast<std::int64_t>(data.size()));
     }
+    ~SampleInput() { platform::closeInput(input); }
     SampleInput(const SampleInput&) = delete;
     SampleInput& operator=(const SampleInput&) = delete;
 };

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "analysis/sample_input.h"
 #include "analysis/trim.h"
-#include "console/console.h"
-#include "console/inspection.h"
-#include "console/renderers.h"
 
 namespace {
-
-constexpr int OUTCOME_COLUMN = 54;
-constexpr int LINE_ROW = 3;
 
 Settings settingsWithLevel(int bitsPerSample, int level) {
     Settings settings;
@@ -25,14 +20,6 @@ Settings settingsWithLevel(int bitsPerSample, int level) {
     return settings;
 }
 
-// A fresh grid with the cursor where the information fields leave it.
-void startReportLine() {
-    console::initConsole(console::silentRenderer(), 80, 25);
-    console::clearScreen();
-    console::moveTo(OUTCOME_COLUMN, LINE_ROW);
-    console::setTextColour(console::LIGHT_GREY);
-}
-
 struct Expected {
     std::uint32_t trigger;
     bool crossing;
@@ -42,7 +29,6 @@ struct Expected {
 // Runs the whole analysis and checks its results against the expectation.
 void expectAnalysis(int bitsPerSample, const Bytes& data, int level, const Expected& expected) {
     SampleInput file(bitsPerSample, data);
-    startReportLine();
     ASSERT_TRUE(findSampleStart(file.job, settingsWithLevel(bitsPerSample, level), file.input));
     EXPECT_EQ(file.job.triggerIndex, expected.trigger);
     EXPECT_EQ(file.job.crossingFound, expected.crossing);
@@ -176,7 +162,6 @@ TEST(FindSampleStart, TheLastPartialBlockEndsWithTheData) {
         std::vector<int> lateTrigger(COUNT, quiet);
         std::fill(lateTrigger.begin() + 49990, lateTrigger.end(), loud);
         SampleInput late(bitsPerSample, withChunkBehind(lateTrigger), dataSize);
-        startReportLine();
         ASSERT_TRUE(findSampleStart(late.job, settingsWithLevel(bitsPerSample, level), late.input));
         EXPECT_EQ(late.job.triggerIndex, 49990u);
         EXPECT_FALSE(late.job.crossingFound);
@@ -184,7 +169,6 @@ TEST(FindSampleStart, TheLastPartialBlockEndsWithTheData) {
 
         // Quiet throughout: no trigger, and the highest amplitude is the data's.
         SampleInput quietFile(bitsPerSample, withChunkBehind(std::vector<int>(COUNT, quiet)), dataSize);
-        startReportLine();
         EXPECT_FALSE(findSampleStart(quietFile.job, settingsWithLevel(bitsPerSample, level), quietFile.input));
         EXPECT_EQ(quietFile.job.maxAmplitude, 2);
     }
@@ -302,7 +286,8 @@ TEST(SignClass, CentresOn128And16BitMinusOne) {
     }
 }
 
-TEST(FindSampleStart, EndsTheLineWithTheOutcome) {
+// What the driver builds the end of the file's line from.
+TEST(FindSampleStart, RecordsWhatTheLineShows) {
     struct Case {
         const char* name;
         int bitsPerSample;
@@ -310,24 +295,17 @@ TEST(FindSampleStart, EndsTheLineWithTheOutcome) {
         bool idiotMode;
         bool loopDetected;
         bool goesAhead;
-        int column;  // where the text starts
-        std::string text;
-        int colour;  // of the text's first cell
-        int lastColour;  // of its last cell
+        bool crossingFound;
+        std::uint32_t cutSamples;
+        std::uint16_t maxAmplitude;
     };
     const Case cases[] = {
-        {"trimmed", 8, {128, 128, 128, 130, 140, 200, 210}, false, false, true, OUTCOME_COLUMN,
-         "cutted samples:     2", console::LIGHT_GREY, console::WHITE},
-        {"no zero crossing", 8, {200}, false, false, true, 23, "Oops, no ZeroCross detected!", console::LIGHT_RED,
-         console::LIGHT_RED},
-        {"idiot mode", 8, {128, 128, 200}, true, false, true, OUTCOME_COLUMN, "idiot mode", console::WHITE,
-         console::WHITE},
-        {"loop", 16, {5000, 0, 5000, 0}, false, true, true, OUTCOME_COLUMN, "loop \"detected\"  ;-)", console::WHITE,
-         console::WHITE},
-        {"no trigger, 8-bit", 8, {128, 130, 128}, false, false, false, OUTCOME_COLUMN, "max amp  1.6% detected!",
-         console::LIGHT_RED, console::LIGHT_RED},
-        {"no trigger, 16-bit", 16, {0, 800, -800}, false, false, false, OUTCOME_COLUMN, "max amp  2.4% detected!",
-         console::LIGHT_RED, console::LIGHT_RED},
+        {"trimmed", 8, {128, 128, 128, 130, 140, 200, 210}, false, false, true, true, 2, 72},
+        {"no zero crossing", 8, {200}, false, false, true, false, 1, 72},
+        {"idiot mode", 8, {128, 128, 200}, true, false, true, true, 0, 0},
+        {"loop", 16, {5000, 0, 5000, 0}, false, true, true, true, 0, 0},
+        {"no trigger, 8-bit", 8, {128, 130, 128}, false, false, false, false, 0, 2},
+        {"no trigger, 16-bit", 16, {0, 800, -800}, false, false, false, false, 0, 800},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,31 +313,23 @@ TEST(FindSampleStart, EndsTheLineWithTheOutcome) {
         file.job.loopDetected = c.loopDetected;
         Settings settings = settingsWithLevel(c.bitsPerSample, c.bitsPerSample == 16 ? 1638 : 64);
         settings.idiotMode = c.idiotMode;
-        startReportLine();
         EXPECT_EQ(findSampleStart(file.job, settings, file.input), c.goesAhead);
-
-        EXPECT_EQ(console::rowText(LINE_ROW), std::string(static_cast<std::size_t>(c.column - 1), ' ') + c.text);
-        EXPECT_EQ(console::cellAt(c.column, LINE_ROW).colour, c.colour);
-        EXPECT_EQ(console::cellAt(c.column + static_cast<int>(c.text.size()) - 1, LINE_ROW).colour, c.lastColour);
-        EXPECT_EQ(console::currentRow(), LINE_ROW + 1);
-        EXPECT_EQ(console::currentColumn(), 1);
+        EXPECT_EQ(file.job.crossingFound, c.crossingFound);
+        EXPECT_EQ(file.job.cutSamples, c.cutSamples);
+        EXPECT_EQ(file.job.maxAmplitude, c.maxAmplitude);
     }
 }
 
-// Percentages of the 16-bit full scale 32767 at amplitudes where a full
-// scale of 32766 would round to the next tenth.
-TEST(FindSampleStart, MaxAmpOf16BitDataCountsFromAFullScaleOf32767) {
-    const struct {
-        int sample;
-        const char* percent;
-    } cases[] = {{1753, " 5.3"}, {-19021, "58.0"}, {26819, "81.8"}, {32750, "99.9"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sample);
-        SampleInput file(16, samples16({0, c.sample, 0}));
-        startReportLine();
+// The "max amp" percentage counts from these; at the amplitudes below a
+// 16-bit full scale of 32766 would round to the next tenth.
+TEST(FindSampleStart, MaxAmplitudeAndFullScale) {
+    EXPECT_EQ(fullScale(8), 127);
+    EXPECT_EQ(fullScale(16), 32767);
+    for (const int sample : {1753, -19021, 26819, 32750}) {
+        SCOPED_TRACE(sample);
+        SampleInput file(16, samples16({0, sample, 0}));
         EXPECT_FALSE(findSampleStart(file.job, settingsWithLevel(16, 32767), file.input));
-        EXPECT_EQ(console::rowText(LINE_ROW),
-                  std::string(OUTCOME_COLUMN - 1, ' ') + "max amp " + c.percent + "% detected!");
+        EXPECT_EQ(file.job.maxAmplitude, std::abs(sample));
     }
 }
 
@@ -373,7 +343,6 @@ TEST(FindSampleStart, CopiesIdiotModeAndLoopsWholeWithoutReading) {
         file.job.cutBytes = 7;
         Settings settings = settingsWithLevel(8, 64);
         settings.idiotMode = idiotMode;
-        startReportLine();
         ASSERT_TRUE(findSampleStart(file.job, settings, file.input));
         EXPECT_TRUE(file.job.crossingFound);
         EXPECT_EQ(file.job.cutSamples, 0u);

@@ -45,7 +45,6 @@ void writeBusyScreen() {
     const char* names[] = {"PIANO.WAV", "A\x1b[2J\n\r\x07.WAV", "VERY_LONG_SAMPLE_NAME.WAV"};
     for (const char* name : names) {
         console::reportName(name);
-        console::setTextColour(LIGHT_RED);
         console::reportInfo(16, 44100, 88244);
         console::reportOutcome(true, false, false, 1234);
     }
@@ -82,6 +81,18 @@ TEST(ConsoleGrid, LaterWritesReplaceCellsInPlace) {
     EXPECT_EQ(console::currentColumn(), 5);
 }
 
+// The 16 PC colours, black and white at the ends; anything else would index
+// past every rendering's table, so it is ignored.
+TEST(ConsoleGrid, ColoursOutsideThe16AreIgnored) {
+    startGrid(80, 25);
+    for (const int colour : {0, 15, 16, -1, 100}) {
+        console::setTextColour(colour);
+        console::writeText("x");
+    }
+    const int shown[] = {0, 15, 15, 15, 15};
+    for (int column = 1; column <= 5; ++column) EXPECT_EQ(console::cellAt(column, 1).colour, shown[column - 1]);
+}
+
 TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
     startGrid(80, 25);
     console::moveTo(7, 3);
@@ -94,6 +105,20 @@ TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
     console::moveTo(80, 25);
     EXPECT_EQ(console::currentColumn(), 80);
     EXPECT_EQ(console::currentRow(), 25);
+}
+
+// A size of no cells (a system that reports none) still makes a grid: one
+// cell, into which text goes on scrolling.
+TEST(ConsoleGrid, AGridOfNoSizeHasOneCell) {
+    for (const int size : {0, -3}) {
+        startGrid(size, size);
+        EXPECT_EQ(console::columns(), 1);
+        EXPECT_EQ(console::rows(), 1);
+        console::writeText("ab");
+        EXPECT_EQ(console::rowText(1), "");
+        EXPECT_EQ(console::currentColumn(), 1);
+        EXPECT_EQ(console::currentRow(), 1);
+    }
 }
 
 // No pending wrap: a text that fills its row leaves the cursor on the next
@@ -131,6 +156,7 @@ TEST(ConsoleGrid, BelowTheLastRowTheScreenScrollsInABlankRow) {
     EXPECT_EQ(console::cellAt(5, 3).colour, WHITE);
     console::clearScreen();
     EXPECT_EQ(console::currentRow(), 1);
+    EXPECT_EQ(console::currentColumn(), 1);
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(console::rowText(row), "");
 }
 
@@ -174,7 +200,6 @@ TEST(ConsolePlain, RowsArePrintedAsTheyEndWithoutEscapes) {
     console::setTextColour(LIGHT_GREY);
     console::reportName("PIANO.WAV");
     EXPECT_EQ(output.bytes, "\n\n");  // the row is still open
-    console::setTextColour(LIGHT_RED);
     console::reportInfo(16, 44100, 88244);
     console::reportOutcome(true, false, false, 1234);
     EXPECT_EQ(output.bytes, "\n\n    PIANO.WAV    ──→   16 bit │ 44.1 kHz │   86 KB │ cutted samples:  1234\n");
@@ -237,6 +262,24 @@ TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
     EXPECT_NE(console::rowText(5).find("only mono-WAV's supported!"), std::string::npos);
 }
 
+// The output's cells are characters, so its bytes are well-formed UTF-8: a
+// byte that starts no character is a fault of the terminal, and every screen
+// test that plays the output fails on it. A glyph's tail sent twice, an
+// overlong form, a surrogate, a value past U+10FFFF, a glyph cut short, and
+// bytes that UTF-8 never uses.
+TEST(ConsoleTerminal, EveryStrayByteIsAFault) {
+    for (const std::string_view stray :
+         {"──\x94\x80→", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x94", "\xFF", "A\x80"}) {
+        TinyTerminal terminal(80, 2);
+        terminal.run(stray);
+        EXPECT_FALSE(terminal.faults.empty()) << testing::PrintToString(std::string(stray));
+    }
+    TinyTerminal terminal(80, 2);
+    terminal.run("\x1b[2J──→ │ ü 日本 \xF0\x9F\x8E\xB9");
+    EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    EXPECT_EQ(terminal.rowText(2), "──→ │ ü 日本 \xF0\x9F\x8E\xB9");
+}
+
 TEST(ConsoleTerminal, ClearsInTheDefaultColourAndShowsANameBeforeItsFileEnds) {
     CapturedOutput output;
     console::initConsole(console::terminalRenderer(), 80, 25);
@@ -244,7 +287,7 @@ TEST(ConsoleTerminal, ClearsInTheDefaultColourAndShowsANameBeforeItsFileEnds) {
     EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H");
     console::reportName("PIANO.WAV");
     EXPECT_EQ(output.bytes, "\x1b[2J\x1b[H\x1b[37m    PIANO.WAV\x1b[1;18H──→");
-    console::setTextColour(LIGHT_RED);
+    // The name line leaves light red; it goes out with the next text.
     console::writeText("x");
     EXPECT_EQ(output.bytes.substr(output.bytes.size() - 6), "\x1b[91mx");
 }

@@ -36,10 +36,9 @@ void startRun() {
     console::writeLineEnd();
 }
 
-// An accepted file's line up to its outcome, as the reader and driver write it.
+// An accepted file's line up to its outcome, as the driver writes it.
 void writeInfoLine(std::string_view name, std::uint16_t bits, std::int32_t rate, std::int64_t length) {
     console::reportName(name);
-    console::setTextColour(LIGHT_RED);
     console::reportInfo(bits, rate, length);
 }
 
@@ -109,6 +108,15 @@ TEST(Reports, LineOfEachOutcome) {
          with(PIANO_INFO, {{54, U"max amp  3.1% detected!", LIGHT_RED}}), LIGHT_RED},
         {"max amp of an 8-bit file", [] { console::reportMaxAmp(6, 127); },
          with(PIANO_INFO, {{54, U"max amp  4.7% detected!", LIGHT_RED}}), LIGHT_RED},
+        // 16-bit amplitudes where a full scale of 32766 would round to the next tenth.
+        {"max amp 5.3%", [] { console::reportMaxAmp(1753, 32767); },
+         with(PIANO_INFO, {{54, U"max amp  5.3% detected!", LIGHT_RED}}), LIGHT_RED},
+        {"max amp 58.0%", [] { console::reportMaxAmp(19021, 32767); },
+         with(PIANO_INFO, {{54, U"max amp 58.0% detected!", LIGHT_RED}}), LIGHT_RED},
+        {"max amp 81.8%", [] { console::reportMaxAmp(26819, 32767); },
+         with(PIANO_INFO, {{54, U"max amp 81.8% detected!", LIGHT_RED}}), LIGHT_RED},
+        {"max amp 99.9%", [] { console::reportMaxAmp(32750, 32767); },
+         with(PIANO_INFO, {{54, U"max amp 99.9% detected!", LIGHT_RED}}), LIGHT_RED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,7 +170,6 @@ TEST(Reports, InformationFieldsOfOtherFiles) {
 TEST(Reports, RejectedFileShowsItsMessageFromColumn24) {
     startRun();
     console::reportName("PIANO.WAV");
-    console::setTextColour(LIGHT_RED);
     console::reportError("only mono-WAV's supported");
     expectRow(LINE_ROW, with(PIANO_NAME, {{24, U"only mono-WAV's supported!", LIGHT_RED}}));
     EXPECT_EQ(console::currentColumn(), 1);
@@ -182,6 +189,9 @@ TEST(Reports, NameLine) {
         {"MY_LONG_SAMPLE.WAV", U"MY_LONG~.WAV"},
         {"A\x1b[2J\n\r.WAV", U"A←[2J◙♪.WAV"},
         {"\x1b[31m\x1b[31m\x1b[31m.WAV", U"←[31m←[~.WAV"},
+        // The first and last control code and DEL as their glyphs, the first
+        // and last C1 code as U+FFFD, and the no-break space behind them as itself.
+        {"\x01\x1f\x7f\xc2\x80\xc2\x9f\xc2\xa0.WAV", U"☺▼⌂\uFFFD\uFFFD\u00A0.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +201,7 @@ TEST(Reports, NameLine) {
         expectRow(LINE_ROW, {{1, nameCells, LIGHT_GREY}, {18, U"──→", LIGHT_GREY}});
         EXPECT_EQ(console::currentColumn(), 21);
         EXPECT_EQ(console::currentRow(), LINE_ROW);
-        EXPECT_EQ(colourLeft(), LIGHT_GREY);
+        EXPECT_EQ(colourLeft(), LIGHT_RED);
     }
 }
 
@@ -242,6 +252,8 @@ TEST(Reports, NonAsciiNamesFillOneCellPerCharacterAndKeepTheirBytes) {
         {"🎹😀.WAV", U"🎹😀.WAV", "🎹😀.WAV"},
         {"ßé日本🎹😀.WAV", U"ßé日本🎹😀.WAV", "ßé日本🎹😀.WAV"},
         {"éé日日🎹🎹éé日日🎹🎹.WAV", U"éé日日🎹🎹é~.WAV", "éé日日🎹🎹é~.WAV"},
+        // Where two bytes give way to three.
+        {"\xdf\xbf\xe0\xa0\x80.WAV", U"\u07FF\u0800.WAV", "\xdf\xbf\xe0\xa0\x80.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

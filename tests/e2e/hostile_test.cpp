@@ -7,6 +7,7 @@
 #endif
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,13 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A file that converts normally, so each run shows that the batch went on.
-Bytes goodWav() {
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 20, 3000);
-    return wav16(samples);
-}
 
 // A checksum of the whole file, read in large pieces: inputs here reach 2 GiB.
 std::size_t checksum(const fs::path& path) {
@@ -59,7 +53,7 @@ bool hasTemporaryFile(const fs::path& folder) {
 // Runs the converter on every file of the folder and checks what must hold
 // for any input; returns the run's output.
 std::string runOnHostileFolder(const fs::path& folder, const std::vector<std::string>& environment = {}) {
-    writeFile(folder / "ZZGOOD.WAV", goodWav());
+    writeFile(folder / "ZZGOOD.WAV", convertingWav());
     const std::map<std::string, std::size_t> before = snapshot(folder);
     const RunResult run = runKrivelan(folder, {"*"}, environment);
     EXPECT_EQ(run.exitStatus, 0);
@@ -94,7 +88,7 @@ void setU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
 
 TEST(Hostile, EveryTruncationOfAValidWav) {
     ScratchDir dir;
-    const Bytes wav = goodWav();
+    const Bytes wav = convertingWav();
     for (std::size_t length = 0; length <= 64; ++length) {
         const std::string name = std::to_string(length) + ".WAV";
         writeFile(dir / name, Bytes(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(length)));
@@ -164,7 +158,7 @@ TEST(Hostile, HugeFilesEndQuickly) {
 TEST(Hostile, StrangeNamesAndEntries) {
     ScratchDir dir;
     for (const char* name : {"caf\xc3\xa9.wav", "bad\xff\xfe.wav", "new\nline.wav", "-1", "-rf.wav", "esc\x1b[2J.wav"}) {
-        writeFile(dir / name, goodWav());
+        writeFile(dir / name, convertingWav());
     }
     fs::create_directory(dir / "folder.wav");
     ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
@@ -180,9 +174,7 @@ TEST(Hostile, StrangeNamesAndEntries) {
 #ifdef FAIL_READ_SHIM
 TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
     ScratchDir dir;
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 2000, 3000);
-    writeFile(dir / "FAILREAD.WAV", wav16(samples));
+    writeFile(dir / "FAILREAD.WAV", convertingWav({.loudSamples = 2000}));
     writeFile(dir / "FAILREAD.XI", {'o', 'l', 'd'});
     const std::string output =
         runOnHostileFolder(dir.path, {std::string("LD_PRELOAD=") + FAIL_READ_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
@@ -249,34 +241,79 @@ TEST(Hostile, FailedAndShortWritesOfTheXiFile) {
 #endif
 
 #ifndef _WIN32
-TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        ScratchDir dir;
-        // 8-bit zero bytes reach every level at once: the whole gigabyte is written.
-        Bytes head = wav8({});
-        const std::uint64_t length = 1ull << 30;
-        setU32(head, 4, length - 8);
-        setU32(head, 40, length - 44);
-        writeSparseFile(dir / "BIG.WAV", head, length);
-        writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
+namespace {
 
+constexpr std::uint64_t BIG_LENGTH = 1ull << 30;
+
+// 8-bit zero bytes reach every level at once: the whole gigabyte is written,
+// which takes long enough to interrupt.
+void writeBigWav(const ScratchDir& dir) {
+    Bytes head = wav8({});
+    setU32(head, 4, BIG_LENGTH - 8);
+    setU32(head, 40, BIG_LENGTH - 44);
+    writeSparseFile(dir / "BIG.WAV", head, BIG_LENGTH);
+    writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
+}
+
+// Whether the conversion got under way (its temporary file exists) before
+// the converter ended.
+bool waitUntilUnderWay(const ScratchDir& dir, ConverterProcess& converter) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hasTemporaryFile(dir.path)) {
+        if (converterEnded(converter) || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
+// An interrupted run on a terminal gives it its colours back; into a pipe it
+// writes no escape sequence.
+TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
+    const struct {
+        int signal;
+        ConverterStdout stdoutTo;
+    } cases[] = {{SIGINT, ConverterStdout::Pipe}, {SIGTERM, ConverterStdout::Pipe}, {SIGINT, ConverterStdout::Terminal}};
+    for (const auto& [signal, stdoutTo] : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal << (stdoutTo == ConverterStdout::Pipe ? ", pipe" : ", terminal"));
+        ScratchDir dir;
+        writeBigWav(dir);
         ConverterProcess converter =
-            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
+            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
         ASSERT_TRUE(converter.started);
-        // Interrupted only once the conversion is under way: its temporary file exists.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool underWay = false;
-        while (!(underWay = hasTemporaryFile(dir.path)) && !converterEnded(converter) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
         signalConverter(converter, signal);
         const RunResult run = finishConverter(converter);
-        EXPECT_TRUE(underWay) << "the temporary file was never seen";
         EXPECT_EQ(run.endingSignal, signal) << "the converter ended by the signal, exit status " << run.exitStatus;
         EXPECT_FALSE(hasTemporaryFile(dir.path));
         EXPECT_EQ(readFile(dir / "BIG.XI"), (Bytes{'o', 'l', 'd'}));
-        EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
+        EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), BIG_LENGTH);
+        if (stdoutTo == ConverterStdout::Pipe) {
+            EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+        } else {
+            EXPECT_TRUE(run.output.ends_with("\x1b[0m")) << run.output;
+        }
     }
+}
+
+// Started with SIGHUP ignored (as nohup starts it), the converter goes on
+// when the terminal hangs up; SIGTERM still ends it, with its cleanup.
+TEST(Hostile, SignalIgnoredAtStartStaysIgnored) {
+    ScratchDir dir;
+    writeBigWav(dir);
+    std::signal(SIGHUP, SIG_IGN);  // passed on to the converter
+    ConverterProcess converter =
+        startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
+    std::signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(converter.started);
+    EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
+    signalConverter(converter, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(converterEnded(converter)) << "SIGHUP ended the converter";
+    signalConverter(converter, SIGTERM);
+    const RunResult run = finishConverter(converter);
+    EXPECT_EQ(run.endingSignal, SIGTERM) << "exit status " << run.exitStatus;
+    EXPECT_FALSE(hasTemporaryFile(dir.path));
 }
 #endif

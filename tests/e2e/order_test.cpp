@@ -14,13 +14,6 @@
 
 namespace {
 
-// A 16-bit file that converts; the level makes each file's XI data its own.
-Bytes toneWav(int level) {
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 20, level);
-    return wav16(samples);
-}
-
 std::string upper(std::string name) {
     for (char& c : name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -58,7 +51,7 @@ TEST(Order, ReportListsMatchesByUpperCasedName) {
 
     ScratchDir dir;
     for (std::size_t i = 0; i < created.size(); ++i) {
-        writeFile(dir / created[i], toneWav(3000 + 100 * static_cast<int>(i)));
+        writeFile(dir / created[i], convertingWav({.level = 3000 + 100 * static_cast<int>(i)}));
     }
     const RunResult run = runKrivelan(dir.path, {"*.*"});
     std::vector<std::string> expected;
@@ -85,8 +78,8 @@ TEST(Order, AHundredThousandMatches) {
         std::snprintf(name, sizeof name, "S%06d.WAV", i);
         writeFile(dir / name, {});  // not a WAV file: skipped without a line
     }
-    writeFile(dir / "A.WAV", toneWav(3000));
-    writeFile(dir / "ZZ.WAV", toneWav(4000));
+    writeFile(dir / "A.WAV", convertingWav());
+    writeFile(dir / "ZZ.WAV", convertingWav({.level = 4000}));
     const RunResult run = runKrivelan(dir.path, {"*.WAV"});
     EXPECT_EQ(reportedNames(run.output), (std::vector<std::string>{"A.WAV", "ZZ.WAV"}));
     EXPECT_EQ(readFile(dir / "ZZ.XI").size(), 338u + 21 * 2);
@@ -98,7 +91,7 @@ TEST(Order, AHundredThousandMatches) {
 // and nothing more is said.
 TEST(Order, ListingThatFailsPartWayConvertsWhatWasListed) {
     ScratchDir dir;
-    for (const char* name : {"A.WAV", "B.WAV", "C.WAV", "D.WAV", "E.WAV"}) writeFile(dir / name, toneWav(3000));
+    for (const char* name : {"A.WAV", "B.WAV", "C.WAV", "D.WAV", "E.WAV"}) writeFile(dir / name, convertingWav());
     const RunResult run = runKrivelan(
         dir.path, {"*.WAV"},
         {std::string("LD_PRELOAD=") + FAIL_LISTING_SHIM, "KRIVELAN_LISTING_FAILS_AFTER=3",

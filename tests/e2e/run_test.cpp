@@ -2,13 +2,17 @@
 // what is left on disk.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/converter_run.h"
@@ -39,13 +43,7 @@ std::vector<std::string> reportLines(const RunResult& run) {
     return reports;
 }
 
-// 10 samples of -1, then 20 of 3000: the trim keeps the last -1, 9 cut.
-Bytes pianoWav() {
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 20, 3000);
-    return wav16(samples);
-}
-
+// The row of convertingWav() as PIANO.WAV.
 const std::string PIANO_LINE =
     "    PIANO.WAV    ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9";
 
@@ -57,13 +55,13 @@ std::string sampleName(const Bytes& xi) { return std::string(xi.begin() + 316, x
 
 TEST(Run, PlainRenderingOfAWholeRun) {
     ScratchDir dir;
-    writeFile(dir / "piano.wav", pianoWav());
+    writeFile(dir / "piano.wav", convertingWav());
     writeFile(dir / "notes.txt", {'h', 'i'});
     WavLayout stereo;
     stereo.channels = 2;
     stereo.data = samples16({1, 2, 3, 4});
     writeFile(dir / "STEREO.WAV", buildWav(stereo));
-    Bytes longer = pianoWav();
+    Bytes longer = convertingWav();
     longer.push_back(0);
     writeFile(dir / "LONGER.WAV", longer);
     writeFile(dir / "quiet.wav", quietWav());
@@ -109,7 +107,7 @@ TEST(Run, ARowOfAll80ColumnsStaysOneRowInAPipe) {
 
 TEST(Run, HelpAndParameterErrorEndTheRunWithStatusZero) {
     ScratchDir dir;
-    writeFile(dir / "PIANO.WAV", pianoWav());
+    writeFile(dir / "PIANO.WAV", convertingWav());
     const RunResult help = runKrivelan(dir.path, {});
     EXPECT_EQ(help.exitStatus, 0);
     const std::vector<std::string> helpLines = splitLines(help.output);
@@ -129,12 +127,12 @@ TEST(Run, HelpAndParameterErrorEndTheRunWithStatusZero) {
 TEST(Run, OnlyRegularFilesMatchAndSubfoldersAreSearchedAsSpelled) {
     ScratchDir dir;
     fs::create_directory(dir / "sub");
-    writeFile(dir / "sub" / "piano.wav", pianoWav());
+    writeFile(dir / "sub" / "piano.wav", convertingWav());
     fs::create_directory(dir / "folder.wav");
     ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
     fs::create_symlink("missing.wav", dir / "dangling.wav");
     fs::create_symlink("sub/piano.wav", dir / "link.wav");
-    writeFile(dir / ".hidden.wav", pianoWav());
+    writeFile(dir / ".hidden.wav", convertingWav());
 
     const std::vector<std::string> here = reportLines(runKrivelan(dir.path, {"*.wav"}));
     const std::vector<std::string> expectedHere = {
@@ -155,7 +153,7 @@ TEST(Run, OnlyRegularFilesMatchAndSubfoldersAreSearchedAsSpelled) {
 
 TEST(Run, LowerCaseAndLongNames) {
     ScratchDir dir;
-    writeFile(dir / "my_long_sample_name.wav", pianoWav());
+    writeFile(dir / "my_long_sample_name.wav", convertingWav());
     const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"MY_*"}));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("    MY_LONG~.WAV ──→   16 bit", 0), 0u) << lines[0];
@@ -165,8 +163,8 @@ TEST(Run, LowerCaseAndLongNames) {
 
 TEST(Run, SecondShorterNameLeavesNothingOfTheFirst) {
     ScratchDir dir;
-    writeFile(dir / "LONGNAME.WAV", pianoWav());
-    writeFile(dir / "B.WAV", pianoWav());
+    writeFile(dir / "LONGNAME.WAV", convertingWav());
+    writeFile(dir / "B.WAV", convertingWav());
     reportLines(runKrivelan(dir.path, {"*.WAV"}));
     EXPECT_EQ(sampleName(readFile(dir / "LONGNAME.XI")), " LONGNAME.WAV        " + std::string(1, '\0'));
     EXPECT_EQ(sampleName(readFile(dir / "B.XI")), " B.WAV               " + std::string(1, '\0'));
@@ -175,7 +173,7 @@ TEST(Run, SecondShorterNameLeavesNothingOfTheFirst) {
 #ifndef _WIN32
 TEST(Run, OutputsReplaceSafely) {
     ScratchDir dir;
-    writeFile(dir / "PIANO.WAV", pianoWav());
+    writeFile(dir / "PIANO.WAV", convertingWav());
     // A symbolic link of the output name is replaced, its target left alone.
     writeFile(dir / "precious.txt", {'k', 'e', 'e', 'p'});
     fs::create_symlink("precious.txt", dir / "PIANO.XI");
@@ -197,7 +195,7 @@ TEST(Run, OutputsReplaceSafely) {
 
 TEST(Run, AWavFileNamedLikeItsOutputStaysIntact) {
     ScratchDir dir;
-    const Bytes wav = pianoWav();
+    const Bytes wav = convertingWav();
     writeFile(dir / "X.XI", wav);
     const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"X.XI"}));
     ASSERT_EQ(lines.size(), 2u);
@@ -243,11 +241,9 @@ TEST(Run, SizeColumnAtItsRoundingBoundaries) {
 // A rate of 1 has a pitch and converts; 0 and negative rates do not.
 TEST(Run, RatesFromOneUpConvert) {
     ScratchDir dir;
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 20, 3000);
-    writeFile(dir / "R1.WAV", wav16(samples, 1));
-    writeFile(dir / "R0.WAV", wav16(samples, 0));
-    writeFile(dir / "RNEG.WAV", wav16(samples, -8000));
+    writeFile(dir / "R1.WAV", convertingWav({.sampleRate = 1}));
+    writeFile(dir / "R0.WAV", convertingWav({.sampleRate = 0}));
+    writeFile(dir / "RNEG.WAV", convertingWav({.sampleRate = -8000}));
     const std::vector<std::string> expected = {
         "    R0.WAV       ──→   16 bit │  0.0 kHz │    0 KB │ invalid sample rate!",
         "    R1.WAV       ──→   16 bit │  0.0 kHz │    0 KB │ cutted samples:     9",
@@ -282,7 +278,7 @@ TEST(Run, FileThatIsNotConvertedRemovesItsStaleOutput) {
 TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     ScratchDir dir;
-    writeFile(dir / "PIANO.WAV", pianoWav());
+    writeFile(dir / "PIANO.WAV", convertingWav());
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
     const std::vector<std::string> expected = {"                       can't write XI file!", PIANO_LINE};
     EXPECT_EQ(reportLines(runKrivelan(dir.path, {"*.WAV"})), expected);
@@ -300,7 +296,7 @@ TEST(Run, LongestOutputNameTheFileSystemTakes) {
         SCOPED_TRACE(length);
         ScratchDir dir;
         const std::string name(length, 'k');
-        writeFile(dir / name, pianoWav());
+        writeFile(dir / name, convertingWav());
         const std::string line = "    KKKKKKKKKKK~ ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9";
         const RunResult run = runKrivelan(dir.path, {"*"});
         EXPECT_EQ(run.exitStatus, 0);
@@ -318,7 +314,7 @@ TEST(Run, LongestOutputNameTheFileSystemTakes) {
 // converter may keep files open all convert.
 TEST(Run, MoreMatchesThanOpenFilesAllowedAllConvert) {
     ScratchDir dir;
-    for (int i = 0; i < 200; ++i) writeFile(dir / ("S" + std::to_string(1000 + i) + ".WAV"), pianoWav());
+    for (int i = 0; i < 200; ++i) writeFile(dir / ("S" + std::to_string(1000 + i) + ".WAV"), convertingWav());
     ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"}, .openFilesLimit = 64});
     const std::vector<std::string> lines = reportLines(finishConverter(converter));
     EXPECT_EQ(lines.size(), 200u);
@@ -328,15 +324,71 @@ TEST(Run, MoreMatchesThanOpenFilesAllowedAllConvert) {
     EXPECT_EQ(converted, 200);
     EXPECT_EQ(listFolder(dir.path).size(), 400u);
 }
+
+double processorSeconds(const rusage& usage) {
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Stdout a pipe in non-blocking mode (another process that shares it may set
+// that) whose reader lets it fill up for a while: the converter must not
+// retry the refused writes at full speed meanwhile, as the Node.js build once
+// did, nor drop what the full pipe refused, as the native one once did. Its
+// processor time stays well below the time it had to wait, and the reader
+// gets the whole report.
+TEST(Run, AFullNonBlockingPipeIsWaitedForWithoutSpinningOrLoss) {
+    ScratchDir dir;
+    for (int i = 0; i < 100; ++i) writeFile(dir / ("S" + std::to_string(1000 + i) + ".WAV"), convertingWav());
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_GT(fcntl(ends[1], F_SETPIPE_SZ, 4096), 0) << "the report of 9 KB must not fit";
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"},
+                                                 .stdoutTo = ConverterStdout::Descriptor, .stdoutDescriptor = ends[1]});
+    close(ends[1]);
+    constexpr double WAIT_SECONDS = 2;
+    std::this_thread::sleep_for(std::chrono::duration<double>(WAIT_SECONDS));
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    EXPECT_EQ(finishConverter(converter).exitStatus, 0);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_LT(processorSeconds(after) - processorSeconds(before), WAIT_SECONDS / 2);
+    EXPECT_EQ(received, runKrivelan(dir.path, {"*.WAV"}).output);
+}
+#endif
+
+#ifndef _WIN32
+// Started with descriptor 0 free, the converter gets it for the first file
+// it opens, an input among them: every file still lists and converts.
+TEST(Run, StandardInputClosedListsAndConvertsEveryFile) {
+    ScratchDir dir;
+    ScratchDir reference;
+    for (const ScratchDir* folder : {&dir, &reference}) {
+        writeFile(*folder / "PIANO.WAV", convertingWav());
+        writeFile(*folder / "QUIET.WAV", quietWav());
+        writeFile(*folder / "ORGAN.WAV", wav16({5000, 100, -3000, 5000, 7}));
+    }
+    const RunResult expected = runKrivelan(reference.path, {"*.WAV"});
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"}, .stdinClosed = true});
+    const RunResult run = finishConverter(converter);
+    EXPECT_EQ(reportLines(run), reportLines(expected));
+    EXPECT_EQ(reportLines(run).size(), 3u);
+    EXPECT_EQ(listFolder(dir.path), listFolder(reference.path));
+    for (const char* xi : {"PIANO.XI", "ORGAN.XI"}) EXPECT_EQ(readFile(dir / xi), readFile(reference / xi)) << xi;
+}
 #endif
 
 TEST(Run, DataBehindALargeListChunkAndChunksBehindTheData) {
     ScratchDir dir;
-    WavLayout layout;
+    WavLayout layout = convertingLayout();
     layout.chunksBefore.push_back({"LIST", Bytes(70000, 'x')});
-    std::vector<int> samples(10, -1);
-    samples.insert(samples.end(), 20, 3000);
-    layout.data = samples16(samples);
     layout.chunksAfter.push_back({"LIST", Bytes(100, 'y')});
     writeFile(dir / "BIG.WAV", buildWav(layout));
     const std::vector<std::string> lines = reportLines(runKrivelan(dir.path, {"BIG.WAV"}));

@@ -10,7 +10,8 @@
 
 #include "platform/platform.h"
 #include "platform_fixtures.h"
-#include "support/faults.h"
+#include "support/failing_files.h"
+#include "support/memory_files.h"
 
 namespace {
 
@@ -51,9 +52,10 @@ protected:
         const Bytes content = counting(100);
         for (const ReadScript& script : READ_SCRIPTS) {
             SCOPED_TRACE(std::string(source) + ": " + script.what);
-            platform::InputFile input = openIt();
+            platform::InputFile input;
+            openIt(input);
             ASSERT_EQ(platform::inputLength(input), 100u);
-            const ReadsFailFrom faults(script.failFrom);
+            const FailingReads failing(input, script.failFrom);
             for (const ReadStep& step : script.steps) {
                 std::vector<std::uint8_t> buffer(step.count + 1, 0xEE);
                 platform::seekInput(input, step.seekTo);
@@ -71,12 +73,30 @@ protected:
 TEST_F(InputTest, MemoryAndDiskReadAlike) {
     const Bytes content = counting(100);
     writeFile("DATA.WAV", content);
-    runScripts("memory", [&] { return platform::memoryInput(content); });
-    runScripts("disk", [] {
-        platform::InputFile input;
-        EXPECT_TRUE(platform::openInput(input, "", "DATA.WAV"));
-        return input;
-    });
+    runScripts("memory", [&](platform::InputFile& input) { openMemoryInput(input, content); });
+    runScripts("disk", [](platform::InputFile& input) { EXPECT_TRUE(platform::openInput(input, "", "DATA.WAV")); });
+}
+
+// An input opened where another one was, without closing that one, reads its
+// own bytes and nothing that the other left in the read-ahead buffer.
+TEST_F(InputTest, AnInputOpenedInPlaceOfAnotherReadsItsOwnBytes) {
+    const Bytes first = counting(100);
+    const Bytes second(100, 0x5A);
+    const Bytes third(100, 0xA5);
+    writeFile("THIRD.WAV", third);
+    platform::InputFile input;
+    const auto expectRead = [&](const Bytes& content) {
+        Bytes buffer(50);
+        ASSERT_EQ(platform::readInput(input, buffer.data(), buffer.size()), buffer.size());
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), content.begin()));
+    };
+    openMemoryInput(input, first);
+    expectRead(first);
+    openMemoryInput(input, second);
+    expectRead(second);
+    ASSERT_TRUE(platform::openInput(input, "", "THIRD.WAV"));
+    expectRead(third);
+    platform::closeInput(input);
 }
 
 TEST_F(InputTest, LargeReadsArriveWhole) {

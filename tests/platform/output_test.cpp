@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system_files.h"
+#include "platform/temporary_name.h"
 #include "platform_fixtures.h"
-#include "support/faults.h"
+#include "support/failing_files.h"
+#include "support/memory_files.h"
 
 namespace {
 
@@ -35,8 +38,8 @@ TEST_F(OutputTest, CommitPutsTheFileInPlace) {
     platform::OutputFile output;
     writeNew(output);
     const std::string temporary(output.temporaryName.view());
-    EXPECT_EQ(temporary.rfind(".krivelan-" + std::to_string(getpid()) + "-", 0), 0u) << temporary;
-    EXPECT_TRUE(temporary.ends_with(".tmp"));
+    EXPECT_TRUE(temporary.starts_with(platform::TEMPORARY_PREFIX) && temporary.ends_with(platform::TEMPORARY_SUFFIX))
+        << temporary;
     EXPECT_EQ(listFolder("."), std::vector<std::string>{temporary}) << "nothing under the final name yet";
     EXPECT_TRUE(platform::commitOutput(output, noInput));
     EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
@@ -50,8 +53,8 @@ TEST_F(OutputTest, CommitPutsTheFileInPlace) {
 TEST_F(OutputTest, TemporaryNameNeverReusesAnExistingEntry) {
     writeFile("TARGET", OLD_CONTENT);
     std::vector<std::string> planted;
-    for (int n = 0; n < 100; ++n) {
-        planted.push_back(".krivelan-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp");
+    for (unsigned n = 0; n < 100; ++n) {
+        planted.emplace_back(platform::temporaryName(n).view());
         fs::create_symlink("TARGET", planted.back());
     }
     platform::OutputFile output;
@@ -97,7 +100,7 @@ TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
         {"DIR.XI", nullptr, UINT64_MAX},  // rename cannot replace a directory
         {"SELF.XI", "SELF.XI", UINT64_MAX},
         {"HARD.XI", "IN.WAV", UINT64_MAX},
-        {"FAIL.XI", nullptr, 3},  // the second write fails
+        {"FAIL.XI", nullptr, 3},  // the bytes reach the disk at the commit, and fail
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.finalName);
@@ -106,10 +109,10 @@ TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
             ASSERT_TRUE(platform::openInput(input, "", refusal.input));
         }
         platform::OutputFile output;
-        const WritesFailFrom faults(refusal.failFrom);
+        const FailingWrites failing(output, refusal.failFrom);
         writeNew(output, refusal.finalName);
-        EXPECT_EQ(output.failed, refusal.failFrom != UINT64_MAX);
         EXPECT_FALSE(platform::commitOutput(output, input.identity));
+        EXPECT_EQ(output.failed, refusal.failFrom != UINT64_MAX);
         platform::closeInput(input);
         EXPECT_EQ(listFolder("."), before);
     }
@@ -117,17 +120,23 @@ TEST_F(OutputTest, RefusedCommitsLeaveNothingBehind) {
     for (const char* name : {"SELF.XI", "IN.WAV", "FAIL.XI"}) EXPECT_EQ(readFile(name), OLD_CONTENT) << name;
 }
 
+// A write fails where the bytes reach the disk: here the second piece of the
+// write-behind buffer.
 TEST_F(OutputTest, FailedOutputTakesNoMoreWrites) {
+    constexpr std::size_t PIECE = platform::files::WRITE_BEHIND_BYTES;
     platform::OutputFile output;
-    const WritesFailFrom faults(4);
+    const FailingWrites failing(output, PIECE + 4);
     ASSERT_TRUE(platform::createOutput(output, "PIANO.XI"));
-    const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
-    platform::writeOutput(output, bytes, 3);
+    const Bytes bytes(PIECE, 7);
+    platform::writeOutput(output, bytes.data(), PIECE);
     EXPECT_FALSE(output.failed);
-    platform::writeOutput(output, bytes, 2);
+    platform::writeOutput(output, bytes.data(), PIECE - 1);
+    EXPECT_FALSE(output.failed) << "still in the buffer";
+    platform::writeOutput(output, bytes.data(), 2);
     EXPECT_TRUE(output.failed);
-    platform::writeOutput(output, bytes, 1);
-    EXPECT_EQ(output.written, 3u);
+    EXPECT_EQ(output.written, 2 * PIECE);
+    platform::writeOutput(output, bytes.data(), PIECE);
+    EXPECT_EQ(output.written, 2 * PIECE) << "nothing taken after the failure";
     EXPECT_FALSE(platform::commitOutput(output, noInput));
     EXPECT_TRUE(listFolder(".").empty());
 }
@@ -191,19 +200,21 @@ TEST_F(OutputTest, RemoveStaleOutputSparesInputAndDirectories) {
 
 TEST_F(OutputTest, MemorySinkNeverTouchesTheDisk) {
     Bytes sink = OLD_CONTENT;
-    platform::OutputFile output = platform::memoryOutput(sink);
+    platform::OutputFile output = memoryOutput(sink);
     writeNew(output);
-    EXPECT_EQ(sink, NEW_CONTENT) << "create empties the sink, writes append";
+    EXPECT_TRUE(sink.empty()) << "create empties the sink";
     EXPECT_TRUE(platform::commitOutput(output, noInput));
     EXPECT_EQ(sink, NEW_CONTENT);
 
-    {
-        const WritesFailFrom faults(4);
-        writeNew(output);
-    }
-    EXPECT_TRUE(output.failed);
-    EXPECT_EQ(sink, Bytes(NEW_CONTENT.begin(), NEW_CONTENT.begin() + 2));
+    writeNew(output);
+    platform::discardOutput(output);
+    EXPECT_TRUE(sink.empty());
+
+    const FailingWrites failing(output, 4);
+    writeNew(output);
     EXPECT_FALSE(platform::commitOutput(output, noInput));
+    EXPECT_TRUE(output.failed);
+    EXPECT_TRUE(sink.empty());
 
     sink = OLD_CONTENT;
     platform::removeStaleOutput(output, "PIANO.XI", noInput);

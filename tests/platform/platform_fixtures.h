@@ -8,24 +8,9 @@
 #include <unistd.h>
 #endif
 
-#include <filesystem>
-
+#include "support/in_scratch_folder.h"
 #include "support/scratch_dir.h"
 #include "support/wav_builder.h"
-
-// Outputs always go to the current directory, so these tests run in a
-// scratch folder and return to where they started.
-class InScratchFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = std::filesystem::current_path();
-        std::filesystem::current_path(scratch.path);
-    }
-    void TearDown() override { std::filesystem::current_path(home); }
-
-    ScratchDir scratch;
-    std::filesystem::path home;
-};
 
 #ifndef _WIN32
 // Runs body in a forked child, which ends with body's result as its exit

@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 
 #include "playback/render.h"
+#include "playback/tone_wav.h"
 #include "playback/xm_module.h"
 #include "support/converter_run.h"
 #include "support/scratch_dir.h"
@@ -20,8 +20,6 @@
 namespace {
 
 constexpr double TONE_HZ = 441.0;
-constexpr int AMPLITUDE_8 = 100;
-constexpr int AMPLITUDE_16 = 20000;
 
 // How much a tracker's pitch may stray. xmp applies relative note and
 // finetune exactly. openmpt123 rounds the finetune down to sixteenths of a
@@ -38,18 +36,6 @@ double formatRateOnC5(std::int32_t wavRate) {
     const double finetune = std::round((x - std::trunc(x)) * 128) - 64;  // std::round: halves away from zero
     const double relativeNote = std::trunc(x) - 167;
     return 8363 * std::exp2((relativeNote + 12 + finetune / 128) / 12);
-}
-
-// phaseTurns 0 starts the tone at silence; 0.25 at its crest.
-Bytes sineWav(std::int32_t rate, int bits, std::size_t frames, double phaseTurns) {
-    std::vector<int> samples;
-    for (std::size_t k = 0; k < frames; ++k) {
-        const double turns = TONE_HZ * static_cast<double>(k) / rate + phaseTurns;
-        const double value = std::sin(2 * std::numbers::pi * turns);
-        samples.push_back(bits == 8 ? 128 + static_cast<int>(std::lround(AMPLITUDE_8 * value))
-                                    : static_cast<int>(std::lround(AMPLITUDE_16 * value)));
-    }
-    return bits == 8 ? wav8(samples, rate) : wav16(samples, rate);
 }
 
 struct Played {
@@ -91,7 +77,7 @@ class PitchOnC5 : public testing::TestWithParam<PitchCase> {};
 TEST_P(PitchOnC5, RecordedToneComesBackInBothEngines) {
     const PitchCase c = GetParam();
     const auto frames = static_cast<std::size_t>(c.rate);
-    const Played played = convertAndPlay(sineWav(c.rate, c.bits, frames, 0), "-1", rowsFor(1.2));
+    const Played played = convertAndPlay(sineWav(TONE_HZ, c.rate, c.bits, frames, 0), "-1", rowsFor(1.2));
     // The first pass, leaving out the attack and the last moments of the sample.
     const double from = 0.1;
     const double to = 0.9;
@@ -143,7 +129,7 @@ TEST_P(LoopPlayback, PreparedLoopKeepsSoundingPlainSampleStops) {
     constexpr std::size_t FRAMES = 150 * 50 + 1;
     const double firstPass = static_cast<double>(FRAMES) / RATE;  // about 0.34 s
     const double phase = c.prepared ? 0.25 : 0.0;
-    const Played played = convertAndPlay(sineWav(RATE, c.bits, FRAMES, phase), "0", rowsFor(1.1));
+    const Played played = convertAndPlay(sineWav(TONE_HZ, RATE, c.bits, FRAMES, phase), "0", rowsFor(1.1));
     ASSERT_EQ(played.report.find("loop \"detected\"") != std::string::npos, c.prepared) << played.report;
 
     const double afterFrom = firstPass + 0.15;

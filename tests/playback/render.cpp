@@ -25,6 +25,15 @@ std::vector<std::string> openmptArguments(const std::string& module, const std::
             "--ramping", "0", "--dither", "0", "--force", "--output", wav, "--", module};
 }
 
+std::vector<std::string> xmpInfoArguments(const std::string& module) {
+    return {"--nocmd", "--norc", "--load-only", "--verbose", module};
+}
+
+// With no song message to show, openmpt123 lists the instrument names.
+std::vector<std::string> openmptInfoArguments(const std::string& module) {
+    return {"--info", "--message", "--", module};
+}
+
 std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -57,6 +66,17 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Runs the engine; throws with its output when it fails or is not installed.
+void runEngine(const Engine& engine, const std::vector<std::string>& arguments, const std::filesystem::path& log) {
+    const int status = runProgram(engine.program, arguments, log);
+    if (status == 127)
+        throw std::runtime_error(std::string(engine.program) + " is not installed (Debian package " +
+                                 engine.program + ")");
+    if (status != 0)
+        throw std::runtime_error(std::string(engine.program) + " failed with status " + std::to_string(status) +
+                                 ":\n" + readText(log));
+}
+
 std::vector<double> readFirstChannel(const std::filesystem::path& wav) {
     SF_INFO info{};
     SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
@@ -84,21 +104,23 @@ std::pair<std::size_t, std::size_t> window(const std::vector<double>& signal, do
 
 }  // namespace
 
-const Engine XMP = {"xmp", xmpArguments};
-const Engine OPENMPT = {"openmpt123", openmptArguments};
+const Engine XMP = {"xmp", xmpArguments, xmpInfoArguments};
+const Engine OPENMPT = {"openmpt123", openmptArguments, openmptInfoArguments};
 
 std::vector<double> renderModule(const Engine& engine, const std::filesystem::path& module) {
     const std::filesystem::path folder = module.parent_path();
     const std::filesystem::path wav = folder / (std::string(engine.program) + ".wav");
     const std::filesystem::path log = folder / (std::string(engine.program) + ".log");
-    const int status = runProgram(engine.program, engine.arguments(module.string(), wav.string()), log);
-    if (status == 127)
-        throw std::runtime_error(std::string(engine.program) + " is not installed (Debian package " +
-                                 engine.program + ")");
-    if (status != 0 || !std::filesystem::exists(wav))
-        throw std::runtime_error(std::string(engine.program) + " failed with status " + std::to_string(status) +
-                                 ":\n" + readText(log));
+    runEngine(engine, engine.arguments(module.string(), wav.string()), log);
+    if (!std::filesystem::exists(wav))
+        throw std::runtime_error(std::string(engine.program) + " wrote no WAV file:\n" + readText(log));
     return readFirstChannel(wav);
+}
+
+std::string moduleInfo(const Engine& engine, const std::filesystem::path& module) {
+    const std::filesystem::path log = module.parent_path() / (std::string(engine.program) + "-info.log");
+    runEngine(engine, engine.infoArguments(module.string()), log);
+    return readText(log);
 }
 
 double toneFrequency(const std::vector<double>& signal, double fromSeconds, double toSeconds) {

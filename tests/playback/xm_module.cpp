@@ -66,17 +66,6 @@ void appendModuleHeader(Bytes& xm) {
     xm.insert(xm.end(), XM_ORDER_TABLE, 0);  // order 0 plays pattern 0
 }
 
-// The note is held to the end: no key-off, so the envelope stays at its
-// sustain point and the sample sounds at full volume for as long as it lasts.
-void appendPattern(Bytes& xm, std::uint16_t rows) {
-    const Bytes firstRow = {XM_NOTE_C5, 1, 0, 0, 0};  // note, instrument, volume, effect, parameter
-    appendU32(xm, XM_PATTERN_HEADER_SIZE);
-    xm.push_back(0);  // packing type
-    appendU16(xm, rows);
-    appendU16(xm, static_cast<std::uint16_t>(firstRow.size() + rows - 1u));
-    xm.insert(xm.end(), firstRow.begin(), firstRow.end());
-    xm.insert(xm.end(), rows - 1u, XM_EMPTY_CELL);
-}
 
 void appendInstrument(Bytes& xm, const Bytes& xi, std::uint32_t sampleLength) {
     appendU32(xm, XM_INSTRUMENT_HEADER_SIZE);
@@ -91,15 +80,31 @@ void appendInstrument(Bytes& xm, const Bytes& xi, std::uint32_t sampleLength) {
 
 }  // namespace
 
+// The note is held to the end: no key-off, so the envelope stays at its
+// sustain point and the sample sounds at full volume for as long as it lasts.
+Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels) {
+    if (rows < 1 || rows > 256) throw std::runtime_error("an XM pattern holds 1 to 256 rows");
+    const Bytes firstCell = {XM_NOTE_C5, instrument, 0, 0, 0};  // note, instrument, volume, effect, parameter
+    const std::size_t emptyCells = std::size_t{rows} * channels - 1;
+    Bytes pattern;
+    appendU32(pattern, XM_PATTERN_HEADER_SIZE);
+    pattern.push_back(0);  // packing type
+    appendU16(pattern, rows);
+    appendU16(pattern, static_cast<std::uint32_t>(firstCell.size() + emptyCells));
+    pattern.insert(pattern.end(), firstCell.begin(), firstCell.end());
+    pattern.insert(pattern.end(), emptyCells, XM_EMPTY_CELL);
+    return pattern;
+}
+
 Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows) {
     if (xi.size() < XI_HEADER_BYTES) throw std::runtime_error("XI file shorter than its header");
     const std::uint32_t sampleLength = loadU32(&xi[XI_SAMPLE_LENGTH]);
     if (xi.size() - XI_HEADER_BYTES < sampleLength)
         throw std::runtime_error("XI header announces more sample bytes than the file holds");
-    if (rows < 1 || rows > 256) throw std::runtime_error("an XM pattern holds 1 to 256 rows");
+    const Bytes pattern = xmPatternPlaying(1, rows, 1);
     Bytes xm;
     appendModuleHeader(xm);
-    appendPattern(xm, rows);
+    xm.insert(xm.end(), pattern.begin(), pattern.end());
     appendInstrument(xm, xi, sampleLength);
     return xm;
 }

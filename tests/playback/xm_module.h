@@ -10,4 +10,9 @@
 // rows sets how long the module plays: 6 ticks at 125 BPM, 0.12 s per row.
 Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows);
 
+// An XM pattern of rows rows (1 to 256) of channels channels, its header
+// included, that plays the note C-5 of instrument (from 1) on the first
+// channel of its first row.
+Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels);
+
 inline constexpr double XM_SECONDS_PER_ROW = 0.12;

@@ -6,21 +6,25 @@
 # - the source tarball unpacks into krivelan-VERSION/, its CMakeLists.txt
 #   configures to that version, and it builds a converter;
 # - the Debian package has the right fields, unpacks with dpkg-deb, and holds
-#   the converter and its manual page;
-# - the Windows zip holds krivelan.exe, README.txt and MANUAL.txt (with CRLF
-#   line ends), and krivelan.exe runs under wine, in a wine prefix of its own.
+#   the converter, krivelan-bank and their manual pages;
+# - the Windows zip holds krivelan.exe, krivelan-bank.exe, README.txt,
+#   MANUAL.txt and MANUAL-BANK.txt (with CRLF line ends), and both programs
+#   run under wine, in a wine prefix of its own.
 # - the web edition's zip holds its folder, and the source tree's browser test
 #   passes on that folder, served as it unpacks, against the source build.
 # Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
 # converts the same WAV files (a tiny one and the example files that the
 # source tree's krivelan_examples writes) into the same XI files, byte for byte,
-# with the same report. VERSION comes from the tarball's name.
+# with the same report; each krivelan-bank shows "KRIVELAN-BANK vVERSION" and
+# puts those XI files into the same module, BANK.XM, with the same report.
+# VERSION comes from the tarball's name.
 # Installs the Debian packages it needs first when some are missing (that step
 # needs root).
 #   tests/release/check_artifacts.sh [DIST]     (dist by default)
 set -euo pipefail
 dist=$(cd "${1:-dist}" && pwd)
 source "$(dirname "$0")/../../tools/test-packages"
+source "$(dirname "$0")/../../tools/build-presets"
 install_missing_packages cmake make g++ gzip tar unzip groff-base bsdextrautils wine wine64 chromium chromium-driver \
     python3-selenium
 
@@ -28,7 +32,6 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A list of names, one a line, on one line.
 words() { paste -sd ' ' <<<"$1"; }
-jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/krivelan-check-XXXXXX")
 export WINEPREFIX=$scratch/wineprefix
@@ -79,6 +82,16 @@ check_help() {
     grep -qF "    KRIVELAN v$version♫" <<<"$help" || fail "$name: the help screen does not show KRIVELAN v$version: $help"
 }
 
+# The same for a krivelan-bank, which shows it for /? with status 0.
+check_bank_help() {
+    local name=$1
+    shift
+    local help
+    help=$("$@" /? </dev/null) || fail "$name: krivelan-bank's help screen exits non-zero"
+    grep -qF "    KRIVELAN-BANK v$version♫" <<<"$help" ||
+        fail "$name: krivelan-bank's help screen does not show KRIVELAN-BANK v$version: $help"
+}
+
 # Converts the fixtures with a converter (a command line) in the folder
 # $scratch/run-$1, and keeps its report, sorted, in $scratch/report-$1.
 convert() {
@@ -99,11 +112,25 @@ convert() {
     fi
 }
 
-# The folder and report of run $1 equal those of run $2: the same XI files,
-# byte for byte, beside the same inputs.
+# Puts the XI files of run $1 into BANK.XM with a krivelan-bank (a command
+# line), and keeps its report in $scratch/bank-report-$1.
+bank() {
+    local name=$1
+    shift
+    local folder=$scratch/run-$name
+    (cd "$folder" && "$@" BANK.XM '*.XI' </dev/null) | tr -d '\r' >"$scratch/bank-report-$name" ||
+        fail "$name: krivelan-bank exits non-zero"
+    grep -q 'instrument   1: ' "$scratch/bank-report-$name" ||
+        fail "$name: unexpected report of krivelan-bank: $(cat "$scratch/bank-report-$name")"
+    [ "$(head -c 17 "$folder/BANK.XM" 2>/dev/null)" = "Extended Module: " ] || fail "$name: no module BANK.XM"
+}
+
+# The folder and reports of run $1 equal those of run $2: the same XI files
+# and module, byte for byte, beside the same inputs.
 same_as() {
     diff -r "$scratch/run-$2" "$scratch/run-$1" >&2 || fail "$1 and $2 leave different files"
     diff "$scratch/report-$2" "$scratch/report-$1" >&2 || fail "$1 and $2 report differently"
+    diff "$scratch/bank-report-$2" "$scratch/bank-report-$1" >&2 || fail "the banks of $1 and $2 report differently"
 }
 
 echo "== source tarball"
@@ -113,7 +140,7 @@ if tar -xzf "$dist/$tarball" -C "$scratch"; then
     [ -z "$outside" ] || fail "$tarball holds files outside krivelan-$version/: $outside"
     [ -f "$source_tree/CMakeLists.txt" ] || fail "$tarball holds no krivelan-$version/CMakeLists.txt"
     # A user's build with the release preset, as the README says.
-    if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$jobs") \
+    if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$JOBS") \
         >"$scratch/source-build.log" 2>&1; then
         cached=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source_tree/build-release/CMakeCache.txt")
         [ "$cached" = "$version" ] || fail "the tarball's CMakeLists.txt sets version '$cached', not $version"
@@ -129,6 +156,8 @@ fi
 source_binary=$source_tree/build-release/krivelan
 check_help "source build" "$source_binary"
 convert source "$source_binary"
+check_bank_help "source build" "$source_tree/build-release/krivelan-bank"
+bank source "$source_tree/build-release/krivelan-bank"
 
 echo "== Debian package"
 root=$scratch/deb-root
@@ -136,34 +165,41 @@ if dpkg-deb -x "$dist/$deb" "$root"; then
     [ "$(dpkg-deb --field "$dist/$deb" Package)" = krivelan ] || fail "$deb: package name is not krivelan"
     [ "$(dpkg-deb --field "$dist/$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
     [ "$(dpkg-deb --field "$dist/$deb" Architecture)" = amd64 ] || fail "$deb: architecture is not amd64"
-    page=$root/usr/share/man/man1/krivelan.1.gz
-    if [ -f "$page" ]; then
-        gzip -dc "$page" | groff -man -Tutf8 -P-c | col -bx | tail -n 1 | grep -qF "krivelan $version " ||
-            fail "$deb: the manual page's footer does not name krivelan $version"
-    else
-        fail "$deb holds no usr/share/man/man1/krivelan.1.gz"
-    fi
+    for program in krivelan krivelan-bank; do
+        page=$root/usr/share/man/man1/$program.1.gz
+        if [ -f "$page" ]; then
+            gzip -dc "$page" | groff -man -Tutf8 -P-c | col -bx | tail -n 1 | grep -qF "krivelan $version " ||
+                fail "$deb: the manual page of $program does not name krivelan $version in its footer"
+        else
+            fail "$deb holds no usr/share/man/man1/$program.1.gz"
+        fi
+    done
 else
     fail "$deb does not unpack"
 fi
 check_help "Debian package" "$root/usr/bin/krivelan"
 convert deb "$root/usr/bin/krivelan"
+check_bank_help "Debian package" "$root/usr/bin/krivelan-bank"
+bank deb "$root/usr/bin/krivelan-bank"
 same_as deb source
 
 echo "== Windows zip under wine"
 entries=$(unzip -Z1 "$dist/$windows.zip" | LC_ALL=C sort) || fail "$windows.zip cannot be listed"
-expected_entries=$(printf '%s\n' "$windows/" "$windows/MANUAL.txt" "$windows/README.txt" "$windows/krivelan.exe")
+expected_entries=$(printf "$windows/%s\n" "" MANUAL-BANK.txt MANUAL.txt README.txt krivelan-bank.exe krivelan.exe |
+    LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "$windows.zip holds $(words "$entries")"
 unzip -q "$dist/$windows.zip" -d "$scratch/windows" || fail "$windows.zip does not unpack"
 folder=$scratch/windows/$windows
-for text in README.txt MANUAL.txt; do
+for text in README.txt MANUAL.txt MANUAL-BANK.txt; do
     [ -s "$folder/$text" ] || { fail "$windows.zip: $text is missing or empty"; continue; }
     [ "$(grep -vc $'\r$' "$folder/$text")" -eq 0 ] || fail "$windows.zip: $text has lines without CRLF"
 done
-if [ -s "$folder/MANUAL.txt" ]; then
-    tr -d '\r' <"$folder/MANUAL.txt" | tail -n 1 | grep -qF "krivelan $version " ||
-        fail "$windows.zip: MANUAL.txt does not name krivelan $version in its footer"
-fi
+for text in MANUAL.txt MANUAL-BANK.txt; do
+    if [ -s "$folder/$text" ]; then
+        tr -d '\r' <"$folder/$text" | tail -n 1 | grep -qF "krivelan $version " ||
+            fail "$windows.zip: $text does not name krivelan $version in its footer"
+    fi
+done
 # No user's wine settings, no debug chatter, no display, no offer to install
 # Mono or Gecko; one wine server for the runs.
 export WINEDEBUG=-all
@@ -174,6 +210,8 @@ wineserver --persistent </dev/null >/dev/null 2>&1 || true
 wineboot --init </dev/null >/dev/null 2>&1 || fail "wineboot failed"
 check_help "Windows zip" wine "$folder/krivelan.exe"
 convert windows wine "$folder/krivelan.exe"
+check_bank_help "Windows zip" wine "$folder/krivelan-bank.exe"
+bank windows wine "$folder/krivelan-bank.exe"
 same_as windows deb
 
 echo "== web edition zip in headless Chromium"

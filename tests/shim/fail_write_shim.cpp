@@ -1,5 +1,5 @@
 // Preloaded into the converter by the tests: writes to its temporary XI
-// files (.krivelan-<pid>-<n>.tmp) fail or fall short as the environment
+// files (platform/temporary_name.h) fail or fall short as the environment
 // asks, as a full or failing disk would.
 //   SHIM_WRITE_FAIL_AT=N    a write that reaches byte N of the file puts only
 //                           the bytes before it; writes from byte N on fail
@@ -15,7 +15,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "fd_path.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -23,9 +26,9 @@ bool temporaryOutput(int fd) {
     char path[PATH_MAX];
     if (!descriptorPath(fd, path)) return false;
     const char* slash = strrchr(path, '/');
-    const char* name = slash != nullptr ? slash + 1 : path;
-    const size_t nameLength = strlen(name);
-    return strncmp(name, ".krivelan-", 10) == 0 && nameLength > 14 && strcmp(name + nameLength - 4, ".tmp") == 0;
+    const std::string_view name = slash != nullptr ? slash + 1 : path;
+    return name.size() > platform::TEMPORARY_PREFIX.size() + platform::TEMPORARY_SUFFIX.size() &&
+           name.starts_with(platform::TEMPORARY_PREFIX) && name.ends_with(platform::TEMPORARY_SUFFIX);
 }
 
 // The setting's value, or fallback when it is not set.

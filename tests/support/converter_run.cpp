@@ -16,11 +16,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
-#ifndef KRIVELAN_BINARY
-#define KRIVELAN_BINARY "krivelan"
+// tests/support/CMakeLists.txt names the programs: this build's own or
+// another build of them.
+#if !defined(KRIVELAN_BINARY) || !defined(KRIVELAN_BANK_BINARY)
+#error "KRIVELAN_BINARY and KRIVELAN_BANK_BINARY must name the programs that the tests run"
 #endif
+
+namespace {
+
+// Made absolute at start, before any test changes the current directory: a
+// program starts in the run's folder, and under wine a path of the build
+// machine such as /build/krivelan.exe would otherwise name a file on another
+// drive.
+const std::filesystem::path CONVERTER = std::filesystem::absolute(KRIVELAN_BINARY);
+const std::filesystem::path BANK = std::filesystem::absolute(KRIVELAN_BANK_BINARY);
+
+}  // namespace
 
 std::vector<std::string> outputRows(const std::string& output) {
     std::vector<std::string> rows;
@@ -35,6 +50,13 @@ std::vector<std::string> outputRows(const std::string& output) {
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment) {
     ConverterProcess process = startConverter({.folder = folder, .arguments = arguments, .environment = environment});
+    return finishConverter(process);
+}
+
+RunResult runKrivelanBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
+    ConverterProcess process = startConverter(
+        {.folder = folder, .program = Program::Bank, .arguments = arguments, .environment = environment});
     return finishConverter(process);
 }
 
@@ -79,15 +101,17 @@ std::wstring environmentBlock(const std::vector<std::string>& entries) {
     return block + L'\0';
 }
 
-// Made absolute at start, before any test changes the current directory: a
-// path of the build machine such as /build/krivelan.exe (under wine) would
-// otherwise name a file on another drive.
-const std::filesystem::path CONVERTER = std::filesystem::absolute(KRIVELAN_BINARY);
-
 void closeIfOpen(void*& handle) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     handle = nullptr;
 }
+
+// A handle of the test's that closes when its owner goes, so that none stays
+// open when a step of starting the converter throws.
+struct HandleCloser {
+    void operator()(HANDLE handle) const { closeIfOpen(handle); }
+};
+using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 }  // namespace
 
@@ -95,9 +119,10 @@ ConverterProcess startConverter(const ConverterRun& run) {
     ConverterProcess process;
     process.stdoutTo = run.stdoutTo;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                             OPEN_EXISTING, 0, nullptr);
-    HANDLE writeEnd = nullptr;
+    const OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inheritable, OPEN_EXISTING, 0, nullptr));
+    OwnedHandle readEnd;
+    OwnedHandle writeEnd;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
@@ -105,22 +130,23 @@ ConverterProcess startConverter(const ConverterRun& run) {
         flags |= CREATE_NEW_CONSOLE;
     } else {
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nul;
+        startup.hStdInput = nul.get();
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         if (run.stdoutTo == ConverterStdout::Pipe) {
-            HANDLE readEnd = nullptr;
-            if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
-            SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-            process.outputEnd = readEnd;
-            startup.hStdOutput = writeEnd;
+            HANDLE ends[2] = {nullptr, nullptr};
+            if (!CreatePipe(&ends[0], &ends[1], &inheritable, 0)) throw std::runtime_error("CreatePipe failed");
+            readEnd.reset(ends[0]);
+            writeEnd.reset(ends[1]);
+            SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+            startup.hStdOutput = writeEnd.get();
         } else if (run.stdoutTo == ConverterStdout::Handle) {
             startup.hStdOutput = run.stdoutHandle;
             startup.hStdError = run.stdoutHandle;
         } else {
-            startup.hStdOutput = nul;
+            startup.hStdOutput = nul.get();
         }
     }
-    const std::wstring program = CONVERTER.wstring();
+    const std::wstring program = (run.program == Program::Bank ? BANK : CONVERTER).wstring();
     std::wstring line = L"\"" + program + L"\"";
     for (const std::string& argument : run.arguments) appendQuoted(line, wideText(argument));
     std::wstring block = environmentBlock(run.environment);
@@ -128,12 +154,8 @@ ConverterProcess startConverter(const ConverterRun& run) {
     const bool inherit = run.stdoutTo != ConverterStdout::NewConsole;
     process.started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit, flags, block.data(),
                                      run.folder.c_str(), &startup, &child);
-    if (writeEnd != nullptr) CloseHandle(writeEnd);
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-    if (!process.started) {
-        closeIfOpen(process.outputEnd);
-        return process;
-    }
+    if (!process.started) return process;
+    process.outputEnd = readEnd.release();
     process.process = child.hProcess;
     process.thread = child.hThread;
     process.id = child.dwProcessId;
@@ -196,9 +218,30 @@ struct ChildSetup {
 
 std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
+// A descriptor of the test's that closes when its owner goes, so that none
+// stays open when a step of starting the converter throws.
+class OwnedDescriptor {
+public:
+    OwnedDescriptor() = default;
+    explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept : descriptor_(other.release()) {}
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+        std::swap(descriptor_, other.descriptor_);
+        return *this;
+    }
+    ~OwnedDescriptor() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
+
+private:
+    int descriptor_ = -1;
+};
+
 ChildSetup childSetup(const ConverterRun& run) {
     ChildSetup setup;
-    setup.arguments.push_back(KRIVELAN_BINARY);
+    setup.arguments.push_back((run.program == Program::Bank ? BANK : CONVERTER).string());
     setup.arguments.insert(setup.arguments.end(), run.arguments.begin(), run.arguments.end());
     setup.environment = run.environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -216,31 +259,39 @@ ChildSetup childSetup(const ConverterRun& run) {
 // A pseudo terminal of the given size that passes bytes through unchanged
 // (no CR added before LF): the converter writes its own CR LF. Returns the
 // terminal's end for the child; sets the end the test reads.
-int openTerminal(const ConverterRun& run, int& readEnd) {
-    readEnd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+OwnedDescriptor openTerminal(const ConverterRun& run, OwnedDescriptor& readEnd) {
+    readEnd = OwnedDescriptor(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    const int controller = readEnd.get();
     char name[128];
-    if (readEnd < 0 || grantpt(readEnd) != 0 || unlockpt(readEnd) != 0 || ptsname_r(readEnd, name, sizeof name) != 0) {
+    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0 ||
+        ptsname_r(controller, name, sizeof name) != 0) {
         throw std::runtime_error("no pseudo terminal");
     }
-    const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    OwnedDescriptor terminal(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     termios settings{};
-    if (terminal < 0 || tcgetattr(terminal, &settings) != 0) throw std::runtime_error("cannot open " + std::string(name));
+    if (terminal.get() < 0 || tcgetattr(terminal.get(), &settings) != 0) {
+        throw std::runtime_error("cannot open " + std::string(name));
+    }
     cfmakeraw(&settings);
-    tcsetattr(terminal, TCSANOW, &settings);
+    tcsetattr(terminal.get(), TCSANOW, &settings);
     winsize size{};
     size.ws_col = static_cast<unsigned short>(run.terminalColumns);
     size.ws_row = static_cast<unsigned short>(run.terminalRows);
-    ioctl(terminal, TIOCSWINSZ, &size);
+    ioctl(terminal.get(), TIOCSWINSZ, &size);
     return terminal;
 }
 
-int childStdout(const ConverterRun& run, int& readEnd) {
+OwnedDescriptor childStdout(const ConverterRun& run, OwnedDescriptor& readEnd) {
     if (run.stdoutTo == ConverterStdout::Terminal) return openTerminal(run, readEnd);
-    if (run.stdoutTo == ConverterStdout::Discarded) return open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (run.stdoutTo == ConverterStdout::Discarded) return OwnedDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    // A copy, which shares the test's file description and its flags.
+    if (run.stdoutTo == ConverterStdout::Descriptor) {
+        return OwnedDescriptor(fcntl(run.stdoutDescriptor, F_DUPFD_CLOEXEC, 0));
+    }
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    readEnd = ends[0];
-    return ends[1];
+    readEnd = OwnedDescriptor(ends[0]);
+    return OwnedDescriptor(ends[1]);
 }
 
 }  // namespace
@@ -249,12 +300,17 @@ ConverterProcess startConverter(const ConverterRun& run) {
     ConverterProcess process;
     process.stdoutTo = run.stdoutTo;
     ChildSetup setup = childSetup(run);
-    const int output = childStdout(run, process.outputEnd);
-    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    OwnedDescriptor readEnd;
+    const OwnedDescriptor output = childStdout(run, readEnd);
+    const OwnedDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
     const pid_t child = fork();
     if (child == 0) {
-        dup2(input, STDIN_FILENO);
-        dup2(output, STDOUT_FILENO);
+        if (run.stdinClosed) {
+            close(STDIN_FILENO);
+        } else {
+            dup2(input.get(), STDIN_FILENO);
+        }
+        dup2(output.get(), STDOUT_FILENO);
         // Only the standard streams go along, so a limit on open files
         // counts the converter's own alone.
         close_range(3, ~0u, 0);
@@ -266,10 +322,9 @@ ConverterProcess startConverter(const ConverterRun& run) {
         execve(setup.argv[0], setup.argv.data(), setup.envp.data());
         _exit(127);
     }
-    close(output);
-    close(input);
     process.started = child > 0;
     process.id = child;
+    if (process.started) process.outputEnd = readEnd.release();
     return process;
 }
 

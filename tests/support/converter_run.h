@@ -21,19 +21,28 @@ enum class ConverterStdout {
     NewConsole,  // a console of the converter's own (no output is read)
     Handle,      // ConverterRun::stdoutHandle, an inheritable handle such as a console's
 #else
-    Terminal,  // a pseudo terminal of terminalColumns x terminalRows, read into output
+    Terminal,    // a pseudo terminal of terminalColumns x terminalRows, read into output
+    Descriptor,  // ConverterRun::stdoutDescriptor, such as a pipe the test reads itself
 #endif
+};
+
+enum class Program {
+    Converter,  // krivelan
+    Bank,       // krivelan-bank
 };
 
 struct ConverterRun {
     std::filesystem::path folder{};
+    Program program = Program::Converter;
     std::vector<std::string> arguments{};
     std::vector<std::string> environment{};  // "NAME=value", ahead of the inherited entries
     ConverterStdout stdoutTo = ConverterStdout::Pipe;
     int terminalColumns = 80;
     int terminalRows = 25;
     int openFilesLimit = 0;  // POSIX: the converter's RLIMIT_NOFILE; 0 keeps the inherited one
+    bool stdinClosed = false;  // POSIX: descriptor 0 closed, as cron or a service may start it
     void* stdoutHandle = nullptr;  // Windows: for ConverterStdout::Handle
+    int stdoutDescriptor = -1;     // POSIX: for ConverterStdout::Descriptor
 };
 
 // A converter that was started (or not: started is false).
@@ -75,3 +84,6 @@ std::vector<std::string> outputRows(const std::string& output);
 // entries ("NAME=value") are added to the converter's environment.
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {});
+// The same for krivelan-bank.
+RunResult runKrivelanBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {});

@@ -109,17 +109,15 @@ std::size_t TinyTerminal::sequence(std::string_view bytes, std::size_t start) {
     return i + 1;
 }
 
+// One character by the program's own UTF-8 rule. A byte that starts no
+// well-formed sequence (a stray continuation byte, an overlong form, a
+// surrogate, a lead byte cut short) never comes from the program's cells, so
+// it is a fault; it shows as U+FFFD, as the program would show it.
 std::size_t TinyTerminal::character(std::string_view bytes, std::size_t start) {
-    const auto lead = static_cast<unsigned char>(bytes[start]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t codePoint = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned next = start + i < bytes.size() ? static_cast<unsigned char>(bytes[start + i]) : 0u;
-        if ((next & 0xC0u) != 0x80u) faults.push_back("bad UTF-8");
-        codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    print(codePoint);
-    return start + length;
+    const utf8::Character decoded = utf8::decode(bytes.substr(start));
+    if (!decoded.valid) faults.push_back("bad UTF-8 byte " + std::to_string(static_cast<unsigned char>(bytes[start])));
+    print(decoded.codePoint);
+    return start + decoded.length;
 }
 
 void TinyTerminal::run(std::string_view bytes) {

@@ -1,7 +1,7 @@
 // A small terminal as the program meets it: cursor addressing, colours,
-// erase, CR and LF, UTF-8 text, and the pending wrap of a real terminal (a
-// character in the last column leaves the cursor there until the next
-// character arrives). Anything else it is sent is a fault.
+// erase, CR and LF, well-formed UTF-8 text, and the pending wrap of a real
+// terminal (a character in the last column leaves the cursor there until the
+// next character arrives). Anything else it is sent is a fault.
 //
 // It starts as a terminal in use: every cell holds earlier text in a colour
 // of its own, and the cursor stands at the start of the last row, so output

@@ -91,6 +91,17 @@ Bytes wav16(const std::vector<int>& samples, std::int32_t rate) {
     return buildWav(layout);
 }
 
+WavLayout convertingLayout(const ConvertingWav& shape) {
+    std::vector<int> samples(10, -1);
+    samples.insert(samples.end(), shape.loudSamples, shape.level);
+    WavLayout layout;
+    layout.sampleRate = shape.sampleRate;
+    layout.data = samples16(samples);
+    return layout;
+}
+
+Bytes convertingWav(const ConvertingWav& shape) { return buildWav(convertingLayout(shape)); }
+
 void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -2,6 +2,7 @@
 // example files and the benchmark's large files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,6 +42,18 @@ Bytes wav8(const std::vector<int>& samples, std::int32_t rate = 44100);
 Bytes wav16(const std::vector<int>& samples, std::int32_t rate = 44100);
 Bytes samples8(const std::vector<int>& values);
 Bytes samples16(const std::vector<int>& values);
+
+// A mono 16-bit file that converts: 10 samples of -1, then loudSamples at
+// level. The trim keeps the last -1 and cuts 9 ("cutted samples:     9");
+// a level of its own gives a file XI data of its own.
+struct ConvertingWav {
+    int level = 3000;
+    std::size_t loudSamples = 20;
+    std::int32_t sampleRate = 44100;
+};
+// Its layout, for a test that adds chunks around the data.
+WavLayout convertingLayout(const ConvertingWav& shape = {});
+Bytes convertingWav(const ConvertingWav& shape = {});
 
 void appendU16(Bytes& bytes, std::uint32_t value);
 void appendU32(Bytes& bytes, std::uint32_t value);

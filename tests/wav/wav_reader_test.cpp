@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/inspection.h"
-#include "console/renderers.h"
-#include "support/faults.h"
+#include "support/failing_files.h"
+#include "support/memory_files.h"
 #include "support/wav_builder.h"
 #include "wav/wav_reader.h"
 
@@ -27,30 +25,26 @@ constexpr std::string_view NO_DATA = "no data chunk found - drop me a mail pleas
 struct Reading {
     WavCheck check = WavCheck::NotWave;
     std::string_view message;
-    bool nameShown = false;
-    int colourLeft = console::DEFAULT_COLOUR;
     WavInfo wav;
 };
 
+// The two calls as the driver makes them: the tags, then the rest.
 Reading readFrom(platform::InputFile& input) {
-    console::initConsole(console::silentRenderer(), 80, 25);
-    const int row = console::currentRow();
     ConversionJob job;
-    job.foundName.assign("SAMPLE.WAV");
     Reading reading;
-    reading.check = readWavHeader(job, input);
+    reading.check = checkRiffTags(job, input);
+    if (reading.check == WavCheck::Accepted) reading.check = readWavHeader(job, input);
     reading.message = job.errorMessage;
-    reading.nameShown = console::rowText(row).find("SAMPLE.WAV") != std::string::npos;
-    // A mark written now shows the colour the reader left behind.
-    console::writeText("*");
-    reading.colourLeft = console::cellAt(console::currentColumn() - 1, console::currentRow()).colour;
     reading.wav = job.wav;
     return reading;
 }
 
 Reading readWav(const Bytes& bytes) {
-    platform::InputFile input = platform::memoryInput(bytes);
-    return readFrom(input);
+    platform::InputFile input;
+    openMemoryInput(input, bytes);
+    const Reading reading = readFrom(input);
+    platform::closeInput(input);
+    return reading;
 }
 
 WavLayout pcm(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits) {
@@ -126,7 +120,7 @@ struct Refusal {
 
 }  // namespace
 
-TEST(WavReader, OutcomeMessageAndNameLine) {
+TEST(WavReader, OutcomeAndMessage) {
     const Refusal cases[] = {
         {"16-bit mono", buildWav(mono16()), WavCheck::Accepted, ""},
         {"8-bit mono", buildWav(pcm(1, 1, 8)), WavCheck::Accepted, ""},
@@ -162,9 +156,6 @@ TEST(WavReader, OutcomeMessageAndNameLine) {
         const Reading reading = readWav(row.bytes);
         EXPECT_EQ(reading.check, row.check);
         EXPECT_EQ(reading.message, row.message);
-        const bool tagsMatched = row.check != WavCheck::NotWave;
-        EXPECT_EQ(reading.nameShown, tagsMatched);
-        EXPECT_EQ(reading.colourLeft, tagsMatched ? console::LIGHT_RED : console::DEFAULT_COLOUR);
     }
 }
 
@@ -265,9 +256,11 @@ TEST(WavReader, FormatFieldsComeFromOffset20WhateverTheChunkSize) {
 TEST(WavReader, BytesAFailedReadLeavesOutCountAsZero) {
     const Bytes bytes = buildWav(mono16());
     blockBuffer().fill(0xFF);  // what an earlier file might have left there
-    platform::InputFile input = platform::memoryInput(bytes);
-    const ReadsFailFrom faults(40);  // the data chunk's id arrives, its size does not
+    platform::InputFile input;
+    openMemoryInput(input, bytes);
+    const FailingReads failing(input, 40);  // the data chunk's id arrives, its size does not
     const Reading reading = readFrom(input);
+    platform::closeInput(input);
     ASSERT_EQ(reading.check, WavCheck::Accepted);
     EXPECT_EQ(reading.wav.dataStart, 44u);
     EXPECT_EQ(reading.wav.dataSize, 0);
@@ -305,8 +298,10 @@ TEST(WavReader, RiffSizeAbove2GiBStillBoundsTheWalk) {
     appendU32(tail, 8);
     std::memcpy(file + length - 16, tail.data(), tail.size());
 
-    platform::InputFile input = platform::memoryInput(std::span<const std::uint8_t>(file, length));
+    platform::InputFile input;
+    openMemoryInput(input, std::span<const std::uint8_t>(file, length));
     const Reading reading = readFrom(input);
+    platform::closeInput(input);
     munmap(mapping, length);
     ASSERT_EQ(reading.check, WavCheck::Accepted);
     EXPECT_EQ(reading.wav.dataStart, length - 8);

@@ -11,6 +11,7 @@
 #include "krivelan.h"
 #include "little_endian.h"
 #include "platform/platform.h"
+#include "support/memory_files.h"
 #include "support/wav_builder.h"
 #include "xi/sample_writer.h"
 #include "xi/xi_header.h"
@@ -50,23 +51,28 @@ inline Bytes inputBytes(const XiSource& source) {
     return bytes;
 }
 
-inline platform::OutputFile memorySink(Bytes& sink) {
-    platform::OutputFile output = platform::memoryOutput(sink);
+// What write puts into an output, once it is committed.
+template <typename Write>
+Bytes writtenBy(const Write& write) {
+    Bytes sink;
+    platform::OutputFile output = memoryOutput(sink);
     platform::createOutput(output, "SAMPLE.XI");
-    return output;
+    write(output);
+    platform::commitOutput(output, {});
+    return sink;
 }
 
 // The writer alone, with dataSize trimmed as the finished header leaves it.
 inline Bytes writtenData(const XiSource& source, ConversionJob& job) {
     const Bytes bytes = inputBytes(source);
-    platform::InputFile input = platform::memoryInput(bytes);
-    Bytes sink;
-    platform::OutputFile output = memorySink(sink);
+    platform::InputFile input;
+    openMemoryInput(input, bytes);
     job.wav.dataSize -= source.cutBytes;
     Settings settings;
     settings.idiotMode = source.idiotMode;
-    writeSampleData(job, settings, input, output);
-    return sink;
+    const Bytes written = writtenBy([&](platform::OutputFile& output) { writeSampleData(job, settings, input, output); });
+    platform::closeInput(input);
+    return written;
 }
 
 inline Bytes writtenData(const XiSource& source) {
@@ -80,14 +86,16 @@ inline Bytes xiFile(const XiSource& source) {
     ConversionJob job = jobFor(source);
     buildXiHeader(job);
     const Bytes bytes = inputBytes(source);
-    platform::InputFile input = platform::memoryInput(bytes);
-    Bytes sink;
-    platform::OutputFile output = memorySink(sink);
-    finishXiHeader(job, output);
+    platform::InputFile input;
+    openMemoryInput(input, bytes);
     Settings settings;
     settings.idiotMode = source.idiotMode;
-    writeSampleData(job, settings, input, output);
-    return sink;
+    const Bytes written = writtenBy([&](platform::OutputFile& output) {
+        finishXiHeader(job, output);
+        writeSampleData(job, settings, input, output);
+    });
+    platform::closeInput(input);
+    return written;
 }
 
 // Pseudo-random samples over the whole range of the width, the extremes and

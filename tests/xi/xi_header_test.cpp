@@ -165,20 +165,16 @@ TEST(XiHeader, NextFileKeepsNothingOfThePreviousHeader) {
     const XiSource second{.bitsPerSample = 8, .data = Bytes(500, 128), .cutBytes = 20, .crossingFound = true,
                           .sampleRate = 8363, .name = "A.WAV"};
     ConversionJob job = jobFor(first);
-    Bytes firstHeader;
-    platform::OutputFile firstOutput = memorySink(firstHeader);
     buildXiHeader(job);
-    finishXiHeader(job, firstOutput);
+    const Bytes firstHeader = writtenBy([&](platform::OutputFile& output) { finishXiHeader(job, output); });
 
     const ConversionJob fresh = jobFor(second);
     job.foundName = fresh.foundName;
     job.wav = fresh.wav;
     job.loopDetected = false;
     job.cutBytes = fresh.cutBytes;
-    Bytes secondHeader;
-    platform::OutputFile secondOutput = memorySink(secondHeader);
     buildXiHeader(job);
-    finishXiHeader(job, secondOutput);
+    const Bytes secondHeader = writtenBy([&](platform::OutputFile& output) { finishXiHeader(job, output); });
 
     expectHeader(secondHeader, sampleFields({480, 0, 0x00, 0, 0xF4, "A.WAV"}));
     EXPECT_EQ(Bytes(secondHeader.begin(), secondHeader.begin() + 298),

@@ -12,14 +12,21 @@ EM_JS(int, nodeStdoutColumns, (), {
     return require("tty").isatty(1) ? (process.stdout.columns || 80) : 0;
 });
 EM_JS(int, nodeStdoutRows, (), { return require("tty").isatty(1) ? (process.stdout.rows || 25) : 0; });
+// Stdout may be a pipe in non-blocking mode (set so by another process that
+// shares it), which refuses bytes with EAGAIN while a slow reader leaves it
+// full: the writer then sleeps 2 ms at a time, in Atomics.wait on a cell
+// that nobody changes, rather than retrying at full speed.
 EM_JS(void, nodeWriteStdout, (const char* bytes, int count), {
     const fs = require("fs");
     let data = HEAPU8.subarray(bytes, bytes + count);
+    let pause = null;
     while (data.length > 0) {
         try {
             data = data.subarray(fs.writeSync(1, data));
         } catch (error) {
             if (error.code !== "EAGAIN") return;  // a closed pipe: the run goes on without it
+            if (pause === null) pause = new Int32Array(new SharedArrayBuffer(4));
+            Atomics.wait(pause, 0, 0, 2);
         }
     }
 });

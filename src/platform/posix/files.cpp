@@ -1,13 +1,13 @@
 // POSIX files: inputs opened read-only, outputs written to a temporary file
 // in the current directory and renamed over their final name when complete.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/platform.h"
 #include "platform/posix/layer.h"
@@ -22,43 +22,6 @@ namespace {
 bool sameFile(const struct stat& status, const FileIdentity& identity) {
     return identity.known && static_cast<std::uint64_t>(status.st_dev) == identity.device &&
            static_cast<std::uint64_t>(status.st_ino) == identity.index;
-}
-
-// Whether name in the current directory is the input itself (a hard link, or
-// the same file reached through a case-insensitive file system).
-bool namesInput(const char* name, const FileIdentity& input) {
-    struct stat status;
-    return lstat(name, &status) == 0 && sameFile(status, input);
-}
-
-void unlinkTemporary(OutputFile& file) {
-    SystemPath path;
-    if (posix::makeLocalName(path, file.temporaryName.view())) unlink(path.text);
-    posix::forgetTemporary();
-}
-
-// Closes the descriptor; a failing close may mean lost data.
-void closeOutputHandle(OutputFile& file) {
-    if (file.handle >= 0 && close(static_cast<int>(file.handle)) != 0) file.failed = true;
-    file.handle = -1;
-    file.open = false;
-}
-
-bool openTemporaryFile(OutputFile& file) {
-    static unsigned counter = 0;
-    posix::InterruptsHeld held;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, ".krivelan-%ld-%u.tmp", static_cast<long>(getpid()), counter++);
-        const int handle = open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
-        if (handle < 0 && errno == EEXIST) continue;
-        if (handle < 0) return false;
-        file.handle = handle;
-        file.temporaryName.assign(name);
-        posix::rememberTemporary(name);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -83,6 +46,13 @@ bool posix::writeAllTo(int handle, const std::uint8_t* bytes, std::size_t count)
     while (count > 0) {
         const ssize_t put = write(handle, bytes, count);
         if (put < 0 && errno == EINTR) continue;
+        // A non-blocking pipe (another process that shares it may set that)
+        // that is full: wait until it takes more rather than drop the bytes.
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{handle, POLLOUT, 0};
+            if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
         if (put <= 0) return false;
         bytes += put;
         count -= static_cast<std::size_t>(put);
@@ -124,44 +94,50 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
         close(handle);
         return false;
     }
-    file.handle = handle;
-    file.length = static_cast<std::uint64_t>(status.st_size);
-    file.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+    openInputFrom(file, files::SYSTEM_INPUT, handle, static_cast<std::uint64_t>(status.st_size),
+                  {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true});
     return true;
 }
 
-void closeInput(InputFile& file) {
-    if (file.handle >= 0) close(static_cast<int>(file.handle));
-    files::resetInput(file);
-}
+void files::closeHandle(const InputFile& file) { close(static_cast<int>(file.handle)); }
 
 // ---- outputs
 
-bool files::openTemporary(OutputFile& file) {
+bool files::isLocalName(std::string_view name) {
     SystemPath path;
-    return posix::makeLocalName(path, file.finalName.view()) && openTemporaryFile(file);
+    return posix::makeLocalName(path, name);
 }
 
-bool files::placeTemporary(OutputFile& file, const FileIdentity& input) {
-    closeOutputHandle(file);
+files::Creation files::createExclusive(OutputFile& file) {
+    SystemPath path;
+    if (!posix::makeLocalName(path, file.temporaryName.view())) return Creation::Failed;
+    const int handle = open(path.text, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+    if (handle < 0) return errno == EEXIST ? Creation::NameTaken : Creation::Failed;
+    file.handle = handle;
+    return Creation::Created;
+}
+
+bool files::closeOutputHandle(OutputFile& file) { return close(static_cast<int>(file.handle)) == 0; }
+
+bool files::renameOverFinal(OutputFile& file) {
     SystemPath temporary;
     SystemPath final;
-    const bool placed = !file.failed && posix::makeLocalName(temporary, file.temporaryName.view()) &&
-                        posix::makeLocalName(final, file.finalName.view()) && !namesInput(final.text, input) &&
-                        rename(temporary.text, final.text) == 0;
-    // After a rename the handler's unlink of the old name finds nothing.
-    if (placed) {
-        posix::forgetTemporary();
-    } else {
-        unlinkTemporary(file);
-    }
-    return placed;
+    return posix::makeLocalName(temporary, file.temporaryName.view()) &&
+           posix::makeLocalName(final, file.finalName.view()) && rename(temporary.text, final.text) == 0;
 }
 
-void files::removeTemporary(OutputFile& file) {
-    closeOutputHandle(file);
-    unlinkTemporary(file);
+void files::deleteTemporaryFile(OutputFile& file) {
+    SystemPath path;
+    if (posix::makeLocalName(path, file.temporaryName.view())) unlink(path.text);
 }
+
+bool files::namesInput(std::string_view name, const FileIdentity& input) {
+    SystemPath path;
+    struct stat status;
+    return posix::makeLocalName(path, name) && lstat(path.text, &status) == 0 && sameFile(status, input);
+}
+
+std::uint64_t files::processId() { return static_cast<std::uint64_t>(getpid()); }
 
 void files::removeStaleFile(std::string_view name, const FileIdentity& input) {
     SystemPath path;

@@ -10,7 +10,7 @@
 
 #include "krivelan.h"
 #include "platform/platform.h"
-#include "platform/posix/layer.h"
+#include "platform/system_files.h"
 
 namespace platform {
 namespace {
@@ -20,6 +20,9 @@ char interruptName[NAME_CAPACITY + 1];
 volatile std::sig_atomic_t interruptNameSet = 0;
 
 const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The signal mask from before holdInterrupts, which releaseInterrupts restores.
+sigset_t maskBeforeHold;
 
 // An interrupted run on a terminal must not leave the shell in its colours.
 volatile std::sig_atomic_t resetTerminalOnInterrupt = 0;
@@ -41,23 +44,23 @@ void interruptHandler(int number) {
 
 }  // namespace
 
-posix::InterruptsHeld::InterruptsHeld() {
+void files::holdInterrupts() {
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int number : CLEANUP_SIGNALS) sigaddset(&blocked, number);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    sigprocmask(SIG_BLOCK, &blocked, &maskBeforeHold);
 }
 
-posix::InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+void files::releaseInterrupts() { sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
 
-void posix::rememberTemporary(const char* name) {
-    const std::size_t length = std::min(std::strlen(name), NAME_CAPACITY);
-    std::memcpy(interruptName, name, length);
+void files::rememberTemporary(std::string_view name) {
+    const std::size_t length = std::min(name.size(), NAME_CAPACITY);
+    std::memcpy(interruptName, name.data(), length);
     interruptName[length] = '\0';
     interruptNameSet = 1;
 }
 
-void posix::forgetTemporary() { interruptNameSet = 0; }
+void files::forgetTemporary() { interruptNameSet = 0; }
 
 void installInterruptCleanup() {
     resetTerminalOnInterrupt = isatty(STDOUT_FILENO) == 1;

@@ -1,8 +1,6 @@
 // What the files of the POSIX layer share among themselves: paths handed to
-// the system, and the temporary output that an interrupt must remove.
+// the system.
 #pragma once
-
-#include <signal.h>
 
 #include <climits>
 #include <cstddef>
@@ -24,20 +22,5 @@ bool makeLocalName(SystemPath& path, std::string_view name);
 
 // Writes all bytes, resuming short and interrupted writes; false on an error.
 bool writeAllTo(int handle, const std::uint8_t* bytes, std::size_t count);
-
-// Keeps the interrupt signals away while it lives, so that none can arrive
-// between creating a temporary file and recording its name.
-struct InterruptsHeld {
-    sigset_t previous;
-    InterruptsHeld();
-    ~InterruptsHeld();
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-};
-
-// The temporary file that an interrupt removes: recorded once it exists,
-// forgotten once it is renamed or removed.
-void rememberTemporary(const char* name);
-void forgetTemporary();
 
 }  // namespace platform::posix

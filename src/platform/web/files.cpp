@@ -22,11 +22,6 @@ int lengthOf(std::string_view text) { return static_cast<int>(std::min<std::size
 // The picked file of that name at the top of the folder, or -1.
 int topLevelFile(std::string_view name) { return hostFindFile(name.data(), lengthOf(name)); }
 
-bool namesInput(std::string_view name, const FileIdentity& input) {
-    const int index = topLevelFile(name);
-    return input.known && index >= 0 && static_cast<std::uint64_t>(index) + 1 == input.index;
-}
-
 bool namesFolder(std::string_view name) { return hostIsFolder(name.data(), lengthOf(name)) != 0; }
 
 }  // namespace
@@ -54,35 +49,38 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
     const auto end = std::copy(name.begin(), name.end(), std::copy(directory.begin(), directory.end(), path));
     const int index = hostFindFile(path, static_cast<int>(end - path));
     if (index < 0) return false;
-    file.handle = index;
-    file.length = static_cast<std::uint64_t>(hostFileSize(index));
-    file.identity = {0, static_cast<std::uint64_t>(index) + 1, true};
+    openInputFrom(file, files::SYSTEM_INPUT, index, static_cast<std::uint64_t>(hostFileSize(index)),
+                  {0, static_cast<std::uint64_t>(index) + 1, true});
     return true;
 }
 
-void closeInput(InputFile& file) { files::resetInput(file); }
+void files::closeHandle(const InputFile&) {}
 
-bool files::openTemporary(OutputFile& file) {
-    if (file.finalName.view().find('/') != std::string_view::npos) return false;
+bool files::isLocalName(std::string_view name) { return name.find('/') == std::string_view::npos; }
+
+// An output is held by the host under a number of its own until it is
+// placed, so its temporary name names nothing here.
+files::Creation files::createExclusive(OutputFile& file) {
     file.handle = hostBeginOutput();
-    return true;
+    return Creation::Created;
 }
 
-bool files::placeTemporary(OutputFile& file, const FileIdentity& input) {
+bool files::closeOutputHandle(OutputFile&) { return true; }
+
+bool files::renameOverFinal(OutputFile& file) {
     const std::string_view name = file.finalName.view();
-    const bool placed = !file.failed && !namesFolder(name) && !namesInput(name, input) &&
-                        hostPlaceOutput(static_cast<int>(file.handle), name.data(), lengthOf(name)) != 0;
-    if (!placed) hostDropOutput(static_cast<int>(file.handle));
-    file.handle = -1;
-    file.open = false;
-    return placed;
+    return !namesFolder(name) && hostPlaceOutput(static_cast<int>(file.handle), name.data(), lengthOf(name)) != 0;
 }
 
-void files::removeTemporary(OutputFile& file) {
-    hostDropOutput(static_cast<int>(file.handle));
-    file.handle = -1;
-    file.open = false;
+void files::deleteTemporaryFile(OutputFile& file) { hostDropOutput(static_cast<int>(file.handle)); }
+
+bool files::namesInput(std::string_view name, const FileIdentity& input) {
+    const int index = topLevelFile(name);
+    return input.known && index >= 0 && static_cast<std::uint64_t>(index) + 1 == input.index;
 }
+
+// One run per worker: no other process makes outputs beside this one.
+std::uint64_t files::processId() { return 0; }
 
 void files::removeStaleFile(std::string_view name, const FileIdentity& input) {
     if (!namesInput(name, input)) hostRemoveOutput(name.data(), lengthOf(name));

@@ -2,7 +2,6 @@
 // temporary file in the current directory and moved over their final name
 // when complete.
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/platform.h"
 #include "platform/system_files.h"
@@ -32,55 +31,9 @@ HANDLE openEntry(const WidePath& path, DWORD access) {
                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Whether name in the current directory is the input itself (a hard link, or
-// the same file under another spelling, as names here ignore case).
-bool namesInput(const WidePath& path, const FileIdentity& input) {
-    const HANDLE entry = openEntry(path, FILE_READ_ATTRIBUTES);
-    if (entry == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool same = GetFileInformationByHandle(entry, &info) && sameFile(info, input);
-    CloseHandle(entry);
-    return same;
-}
-
 // One ReadFile or WriteFile call moves at most a DWORD's worth; larger
 // requests take turns.
 constexpr std::size_t LARGEST_TRANSFER = 1u << 30;
-
-void removeTemporaryLocked(OutputFile& file) {
-    WidePath path;
-    if (windows::makeLocalName(path, file.temporaryName.view())) DeleteFileW(path.text);
-    windows::forgetTemporary();
-}
-
-// Closes the handle; a failing close may mean lost data.
-void closeOutputHandle(OutputFile& file) {
-    if (file.handle != -1 && !CloseHandle(toHandle(file.handle))) file.failed = true;
-    file.handle = -1;
-    file.open = false;
-}
-
-bool openTemporaryFile(OutputFile& file) {
-    static unsigned counter = 0;
-    windows::TemporaryLock lock;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, ".krivelan-%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                      counter++);
-        WidePath path;
-        if (!windows::makeLocalName(path, name)) return false;
-        // Sharing delete lets the control handler remove the file while it is open.
-        const HANDLE handle = CreateFileW(path.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;  // also a directory
-        if (handle == INVALID_HANDLE_VALUE) return false;
-        file.handle = fromHandle(handle);
-        file.temporaryName.assign(name);
-        windows::rememberTemporary(path);
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -130,47 +83,62 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
         CloseHandle(handle);
         return false;
     }
-    file.handle = fromHandle(handle);
-    file.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    file.identity = identityOf(info);
+    openInputFrom(file, files::SYSTEM_INPUT, fromHandle(handle),
+                  (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identityOf(info));
     return true;
 }
 
-void closeInput(InputFile& file) {
-    if (file.handle != -1) CloseHandle(toHandle(file.handle));
-    files::resetInput(file);
-}
+void files::closeHandle(const InputFile& file) { CloseHandle(toHandle(file.handle)); }
 
 // ---- outputs
 
-bool files::openTemporary(OutputFile& file) {
+bool files::isLocalName(std::string_view name) {
     WidePath path;
-    return windows::makeLocalName(path, file.finalName.view()) && openTemporaryFile(file);
+    return windows::makeLocalName(path, name);
 }
 
-bool files::placeTemporary(OutputFile& file, const FileIdentity& input) {
-    windows::TemporaryLock lock;
-    closeOutputHandle(file);
+files::Creation files::createExclusive(OutputFile& file) {
+    WidePath path;
+    if (!windows::makeLocalName(path, file.temporaryName.view())) return Creation::Failed;
+    // Sharing delete lets the control handler remove the file while it is open.
+    const HANDLE handle = CreateFileW(path.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;  // also a directory
+    }
+    file.handle = fromHandle(handle);
+    return Creation::Created;
+}
+
+bool files::closeOutputHandle(OutputFile& file) { return CloseHandle(toHandle(file.handle)) != 0; }
+
+// Moving replaces a file or a link of the final name itself; a directory of
+// that name makes it fail.
+bool files::renameOverFinal(OutputFile& file) {
     WidePath temporary;
     WidePath final;
-    // Moving replaces a file or a link of the final name itself; a directory
-    // of that name makes it fail.
-    const bool placed = !file.failed && windows::makeLocalName(temporary, file.temporaryName.view()) &&
-                        windows::makeLocalName(final, file.finalName.view()) && !namesInput(final, input) &&
-                        MoveFileExW(temporary.text, final.text, MOVEFILE_REPLACE_EXISTING);
-    if (placed) {
-        windows::forgetTemporary();
-    } else {
-        removeTemporaryLocked(file);
-    }
-    return placed;
+    return windows::makeLocalName(temporary, file.temporaryName.view()) &&
+           windows::makeLocalName(final, file.finalName.view()) &&
+           MoveFileExW(temporary.text, final.text, MOVEFILE_REPLACE_EXISTING);
 }
 
-void files::removeTemporary(OutputFile& file) {
-    windows::TemporaryLock lock;
-    closeOutputHandle(file);
-    removeTemporaryLocked(file);
+void files::deleteTemporaryFile(OutputFile& file) {
+    WidePath path;
+    if (windows::makeLocalName(path, file.temporaryName.view())) DeleteFileW(path.text);
 }
+
+bool files::namesInput(std::string_view name, const FileIdentity& input) {
+    WidePath path;
+    if (!windows::makeLocalName(path, name)) return false;
+    const HANDLE entry = openEntry(path, FILE_READ_ATTRIBUTES);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool same = GetFileInformationByHandle(entry, &info) && sameFile(info, input);
+    CloseHandle(entry);
+    return same;
+}
+
+std::uint64_t files::processId() { return GetCurrentProcessId(); }
 
 void files::removeStaleFile(std::string_view name, const FileIdentity& input) {
     WidePath path;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/system_files.h"
 #include "platform/windows/layer.h"
 
 namespace platform {
@@ -28,18 +29,20 @@ BOOL WINAPI interruptHandler(DWORD event) {
 
 }  // namespace
 
-windows::TemporaryLock::TemporaryLock() { AcquireSRWLockExclusive(&temporaryLock); }
-windows::TemporaryLock::~TemporaryLock() { ReleaseSRWLockExclusive(&temporaryLock); }
+void files::holdInterrupts() { AcquireSRWLockExclusive(&temporaryLock); }
+void files::releaseInterrupts() { ReleaseSRWLockExclusive(&temporaryLock); }
 
-// Temporary names are short (".krivelan-<pid>-<n>.tmp") and local.
-void windows::rememberTemporary(const WidePath& path) {
+// Temporary names are short and local (platform/temporary_name.h).
+void files::rememberTemporary(std::string_view name) {
+    windows::WidePath path;
+    if (!windows::makeLocalName(path, name)) return;
     const std::size_t length = std::min(path.length, std::size(interruptName) - 1);
     std::copy(path.text, path.text + length, interruptName);
     interruptName[length] = L'\0';
     interruptNameSet = true;
 }
 
-void windows::forgetTemporary() { interruptNameSet = false; }
+void files::forgetTemporary() { interruptNameSet = false; }
 
 void installInterruptCleanup() { SetConsoleCtrlHandler(interruptHandler, TRUE); }
 

@@ -1,6 +1,5 @@
 // What the files of the Windows layer share among themselves: names as the
-// system takes them (UTF-16), handles, the temporary output that Ctrl+C must
-// remove, and the console's restoring.
+// system takes them (UTF-16), handles, and the console's restoring.
 #pragma once
 
 #include <windows.h>
@@ -41,19 +40,6 @@ inline std::intptr_t fromHandle(HANDLE handle) { return reinterpret_cast<std::in
 
 // Writes all bytes to a file or pipe; false on an error.
 bool writeAllTo(HANDLE handle, const std::uint8_t* bytes, std::size_t count);
-
-// Held while a temporary file is created, renamed or removed. The console's
-// control handler takes it for good, so that once it has removed the
-// temporary file no other can appear before the process ends.
-struct TemporaryLock {
-    TemporaryLock();
-    ~TemporaryLock();
-    TemporaryLock(const TemporaryLock&) = delete;
-    TemporaryLock& operator=(const TemporaryLock&) = delete;
-};
-// The temporary file that Ctrl+C removes; called with the lock held.
-void rememberTemporary(const WidePath& path);
-void forgetTemporary();
 
 // The console's mode, code page and colours as they were before the run;
 // also called when the run is interrupted.

@@ -17,6 +17,8 @@ using namespace render_streams;
 
 // A console whose visible window of 20 x 3 cells stands at row 10 of a
 // buffer 30 cells wide, as after some scrolling; each call is logged.
+constexpr platform::ConsoleWindow SCROLLED_WINDOW{2, 10, 20, 3, 30, 100};
+platform::ConsoleWindow window = SCROLLED_WINDOW;
 std::vector<std::string> calls;
 
 std::string hex(unsigned value) {
@@ -26,7 +28,7 @@ std::string hex(unsigned value) {
 }
 
 constexpr platform::ConsoleCalls RECORDER = {
-    [] { return platform::ConsoleWindow{2, 10, 20, 3, 30, 100}; },
+    [] { return window; },
     [](std::uint16_t attributes) { calls.push_back("attributes " + hex(attributes)); },
     [](int x, int y) { calls.push_back("cursor " + std::to_string(x) + "," + std::to_string(y)); },
     [](std::u16string_view text) {
@@ -49,10 +51,20 @@ std::vector<std::string> callsOf(const std::vector<Op>& ops) {
 }
 
 TEST(ConsoleApiRenderer, RendersTheStreams) {
+    window = SCROLLED_WINDOW;
     for (const Stream& stream : STREAMS) {
         SCOPED_TRACE(stream.what);
         EXPECT_EQ(callsOf(stream.ops), stream.consoleApi);
     }
+}
+
+// A window in the buffer's bottom right corner: its last cell is the
+// buffer's last column and row.
+TEST(ConsoleApiRenderer, MovesReachTheBuffersLastColumnAndRow) {
+    window = {10, 97, 20, 3, 30, 100};
+    EXPECT_EQ(callsOf({move(20, 3), move(1, 1), move(20, 1), move(1, 3)}),
+              (std::vector<std::string>{"cursor 29,99", "cursor 10,97", "cursor 29,97", "cursor 10,99"}));
+    window = SCROLLED_WINDOW;
 }
 
 // A console call takes a bounded piece of text; a long run arrives whole.

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "../platform_fixtures.h"
+#include "platform/temporary_name.h"
 #include "support/converter_run.h"
 
 namespace {
@@ -33,13 +34,6 @@ std::vector<std::string> matches(std::string_view searchPath) {
 
 void setAttributes(const fs::path& path, DWORD attributes) {
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << path.string();
-}
-
-// A short 8-bit sample loud enough to convert.
-Bytes loudWav() {
-    std::vector<int> samples;
-    for (int i = 0; i < 400; ++i) samples.push_back(i % 40 < 20 ? 228 : 28);
-    return wav8(samples, 22050);
 }
 
 using WindowsSearchTest = InScratchFolder;
@@ -107,15 +101,19 @@ TEST_F(WindowsSearchTest, EveryKindOfFileMatchesButDirectories) {
     }
 }
 
-// Symbolic links need a privilege or developer mode on Windows, and wine
-// reports success without making one; without links there is nothing to test.
+// Symbolic links need a privilege or developer mode on Windows. Wine 8
+// makes none: CreateSymbolicLinkW reports success and leaves no entry, and a
+// link made on the Unix side shows as what it reaches (a plain file, a
+// directory, or no entry when it dangles), so under wine no listing meets a
+// link to a file and there is nothing to test. The POSIX search tests hold
+// the same rule.
 TEST_F(WindowsSearchTest, LinksMatchOnlyWhenTheyReachAFile) {
     writeFile("TARGET.WAV", {1, 2, 3});
     fs::create_directory("sub");
     const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     if (!CreateSymbolicLinkW(L"LINK.WAV", L"TARGET.WAV", unprivileged) ||
         GetFileAttributesW(L"LINK.WAV") == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "no symbolic links here";
+        GTEST_SKIP() << "no symbolic links here (wine makes none)";
     }
     ASSERT_TRUE(CreateSymbolicLinkW(L"DANGLING.WAV", L"MISSING.WAV", unprivileged));
     ASSERT_TRUE(CreateSymbolicLinkW(L"FOLDER.WAV", L"sub", unprivileged | SYMBOLIC_LINK_FLAG_DIRECTORY));
@@ -180,8 +178,8 @@ TEST_F(WindowsFileTest, TheInputUnderAnotherSpellingIsNotReplaced) {
 
 TEST_F(WindowsFileTest, TemporaryNameNeverReusesAnExistingEntry) {
     std::vector<std::string> planted;
-    for (int n = 0; n < 20; ++n) {
-        planted.push_back(".krivelan-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n) + ".tmp");
+    for (unsigned n = 0; n < 20; ++n) {
+        planted.emplace_back(platform::temporaryName(n).view());
         if (n % 2 == 0) {
             fs::create_directory(planted.back());
         } else {
@@ -209,8 +207,8 @@ TEST_F(WindowsFileTest, NamesThatWouldLeaveTheFolderAreRefused) {
 
 TEST(WindowsRunTest, HiddenAndReadOnlyWavFilesConvert) {
     ScratchDir dir;
-    writeFile(dir / "HIDDEN.WAV", loudWav());
-    writeFile(dir / "RDONLY.WAV", loudWav());
+    writeFile(dir / "HIDDEN.WAV", convertingWav());
+    writeFile(dir / "RDONLY.WAV", convertingWav());
     setAttributes(dir / "HIDDEN.WAV", FILE_ATTRIBUTE_HIDDEN);
     setAttributes(dir / "RDONLY.WAV", FILE_ATTRIBUTE_READONLY);
     const RunResult run = runKrivelan(dir.path, {"*.wav"});
@@ -218,7 +216,7 @@ TEST(WindowsRunTest, HiddenAndReadOnlyWavFilesConvert) {
     EXPECT_NE(run.output.find("HIDDEN.WAV"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("RDONLY.WAV"), std::string::npos) << run.output;
     EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"HIDDEN.WAV", "HIDDEN.XI", "RDONLY.WAV", "RDONLY.XI"}));
-    EXPECT_EQ(readFile(dir / "RDONLY.WAV"), loudWav());
+    EXPECT_EQ(readFile(dir / "RDONLY.WAV"), convertingWav());
     EXPECT_EQ(GetFileAttributesW((dir / "HIDDEN.XI").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u)
         << "the outputs are ordinary files";
 }
@@ -232,7 +230,7 @@ TEST(WindowsRunTest, NonAsciiNameKeepsItsName) {
     for (const std::string& pattern : {std::string("*.wav"), std::string("grüße-日本.WAV")}) {
         SCOPED_TRACE(pattern);
         ScratchDir dir;
-        writeFile(dir.path / utf8Path(name), loudWav());
+        writeFile(dir.path / utf8Path(name), convertingWav());
         const RunResult run = runKrivelan(dir.path, {pattern});
         EXPECT_NE(run.output.find(shown), std::string::npos) << run.output;
         ASSERT_EQ(listFolder(dir.path), (std::vector<std::string>{"GRüßE-日本.XI", name}));
@@ -245,7 +243,7 @@ TEST(WindowsRunTest, NonAsciiNameKeepsItsName) {
 
 bool hasTemporaryFile(const fs::path& folder) {
     for (const std::string& name : listFolder(folder)) {
-        if (name.rfind(".krivelan-", 0) == 0) return true;
+        if (name.starts_with(platform::TEMPORARY_PREFIX)) return true;
     }
     return false;
 }
@@ -281,8 +279,62 @@ TEST(WindowsRunTest, CtrlCRemovesTheTemporaryFile) {
     EXPECT_EQ(readFile(dir / "BIG.XI"), old) << "the earlier file stays as it was";
 }
 
-// The screen of a console of this process's own, read back after a run:
-// the characters as UTF-8 and the attributes, row by row.
+// A console without a window, which this process attaches to for as long as
+// it lives. A console needs a window of its own only where AllocConsole
+// makes it, and wine without a display makes such a console that takes no
+// text and cannot be read back; a program started without a window gets a
+// console without one, which both can. A command interpreter started so
+// holds it, waiting until it is ended.
+class WindowlessConsole {
+public:
+    WindowlessConsole() {
+        wchar_t system[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return;
+        const std::wstring interpreter = std::wstring(system) + L"\\cmd.exe";
+        std::wstring line = L"cmd.exe /d /c \"pause >nul\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION holder{};
+        if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                            nullptr, &startup, &holder)) {
+            return;
+        }
+        holder_ = holder.hProcess;
+        CloseHandle(holder.hThread);
+        FreeConsole();
+        // The console comes into being as the interpreter starts up.
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!(attached_ = AttachConsole(holder.dwProcessId)) && GetTickCount64() < deadline &&
+               WaitForSingleObject(holder_, 10) == WAIT_TIMEOUT) {
+        }
+        if (!attached_) return;
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        output_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, OPEN_EXISTING, 0, nullptr);
+    }
+    ~WindowlessConsole() {
+        if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
+        if (attached_) FreeConsole();
+        if (holder_ != nullptr) {
+            TerminateProcess(holder_, 0);
+            CloseHandle(holder_);
+        }
+    }
+    WindowlessConsole(const WindowlessConsole&) = delete;
+    WindowlessConsole& operator=(const WindowlessConsole&) = delete;
+
+    // An inheritable handle of its screen, or INVALID_HANDLE_VALUE.
+    HANDLE output() const { return output_; }
+
+private:
+    HANDLE holder_ = nullptr;
+    bool attached_ = false;
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+};
+
+// The screen of a console, read back after a run: the characters as UTF-8
+// and the attributes, row by row.
 struct ConsoleScreen {
     std::vector<std::string> text;
     std::vector<std::vector<WORD>> colours;
@@ -314,29 +366,21 @@ ConsoleScreen readConsole(HANDLE console) {
 // text that a pipe gets.
 TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     ScratchDir dir;
-    writeFile(dir / "PIANO.WAV", loudWav());
+    writeFile(dir / "PIANO.WAV", convertingWav());
     writeFile(dir / "SILENT.WAV", wav8(std::vector<int>(100, 128)));
     const RunResult plain = runKrivelan(dir.path, {"*.WAV"});
     const std::vector<std::string> plainRows = outputRows(plain.output);
     ASSERT_EQ(plainRows.size(), 5u) << plain.output;
 
-    // The converter writes to a fresh console of this process's own, which
-    // this process reads back once the converter has ended.
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole());
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inheritable, OPEN_EXISTING, 0, nullptr);
-    ConverterProcess converter = startConverter(
-        {.folder = dir.path, .arguments = {"*.WAV"}, .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console});
-    const bool started = converter.started;
+    // The converter writes to a fresh console of this process's, which this
+    // process reads back once the converter has ended.
+    const WindowlessConsole console;
+    ASSERT_NE(console.output(), INVALID_HANDLE_VALUE) << "a console without a window";
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"},
+                                                 .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console.output()});
+    ASSERT_TRUE(converter.started);
     finishConverter(converter);
-    const ConsoleScreen screen = readConsole(console);
-    CloseHandle(console);
-    FreeConsole();
-    ASSERT_TRUE(started);
-
-    if (screen.text.empty()) GTEST_SKIP() << "this console cannot be read back (wine's cannot)";
+    const ConsoleScreen screen = readConsole(console.output());
     ASSERT_GE(screen.text.size(), plainRows.size());
     for (std::size_t row = 0; row < plainRows.size(); ++row) EXPECT_EQ(screen.text[row], plainRows[row]) << row;
     // Cells counted from 0 on the rows of PIANO.WAV and SILENT.WAV, which

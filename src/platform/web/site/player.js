@@ -1,0 +1,92 @@
+// Sounding instruments through Web Audio as a tracker plays them: a note at
+// the rate the instrument's relative note and finetune give for it, looping
+// forward while the XI file says loop, until stopped; and a WAV's own samples
+// at their own rate, once through. One voice at a time, as on one tracker
+// channel: a new note cuts the one before.
+//
+//   const player = createPlayer(context);   // an AudioContext or an OfflineAudioContext
+//   player.play(instrument, note);           // a record from decodeXi, a note of tracker_keys.js
+//   player.playOriginal(samples, rate);      // an Int8Array, Int16Array or Float32Array
+//   player.stop();
+//
+// play and playOriginal give the voice, {ended}: a promise that settles when
+// it falls silent, by its end or by a stop.
+import {fullScaleOf} from "./pcm.js";
+import {C5, sampleRate} from "./tracker_keys.js";
+
+// Buffers are made at rates every browser takes; a rate beyond them is
+// reached through the playback rate.
+const LOWEST_BUFFER_RATE = 8000;
+const HIGHEST_BUFFER_RATE = 96000;
+// A stopped note fades out this quickly instead of ending with a click.
+const RELEASE_SECONDS = 0.005;
+
+export function createPlayer(context, destination = context.destination) {
+  // One buffer per sample array, made when it is first played; it goes with
+  // the array.
+  const buffers = new WeakMap();
+  let voice = null;
+
+  function bufferOf(samples, rate) {
+    if (!buffers.has(samples)) {
+      const bufferRate = Math.round(Math.min(HIGHEST_BUFFER_RATE, Math.max(LOWEST_BUFFER_RATE, rate)));
+      const buffer = new AudioBuffer({length: samples.length, sampleRate: bufferRate, numberOfChannels: 1});
+      const channel = buffer.getChannelData(0);
+      const scale = fullScaleOf(samples);
+      for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / scale;
+      buffers.set(samples, buffer);
+    }
+    return buffers.get(samples);
+  }
+
+  // Plays samples at rate frames a second; loop, in frames, repeats from
+  // loop.from once the voice reaches loop.to. A buffer made now is made at
+  // bufferRate.
+  function start(samples, rate, loop, bufferRate = rate) {
+    stop();
+    if (samples.length === 0) return {ended: Promise.resolve()};
+    const buffer = bufferOf(samples, bufferRate);
+    const source = new AudioBufferSourceNode(context, {buffer, playbackRate: rate / buffer.sampleRate});
+    if (loop) {
+      source.loop = true;
+      source.loopStart = loop.from / buffer.sampleRate;
+      source.loopEnd = loop.to / buffer.sampleRate;
+    }
+    const gain = new GainNode(context);
+    source.connect(gain).connect(destination);
+    const ended = new Promise((resolve) => {
+      source.onended = () => {
+        gain.disconnect();
+        if (voice?.source === source) voice = null;
+        resolve();
+      };
+    });
+    source.start();
+    voice = {source, gain};
+    return {ended};
+  }
+
+  function stop() {
+    if (!voice) return;
+    const {source, gain} = voice;
+    const now = context.currentTime;
+    gain.gain.setValueAtTime(1, now);
+    gain.gain.linearRampToValueAtTime(0, now + RELEASE_SECONDS);
+    source.stop(now + RELEASE_SECONDS);
+    voice = null;
+  }
+
+  return {
+    play(instrument, note = C5) {
+      const {samples, loopType, loopStart, loopLength} = instrument;
+      const loop = loopType === "forward" ? {from: loopStart, to: loopStart + loopLength} : null;
+      // The instrument's buffer is made at its rate on C-5, so that C-5
+      // plays it at the buffer's own speed.
+      return start(samples, sampleRate(instrument, note), loop, sampleRate(instrument, C5));
+    },
+    playOriginal(samples, rate) {
+      return start(samples, rate, null);
+    },
+    stop,
+  };
+}

@@ -1,0 +1,112 @@
+// The picture of one converted file: the WAV's waveform, with the part the
+// trim cut shaded, a mark where the instrument starts and, for a loop, the
+// loop's span. pictureOf works out what is drawn, drawPicture draws it; the
+// picture keeps per pixel column only the lowest and highest sample, so the
+// samples themselves can be let go once it is made.
+import {fullScaleOf} from "./pcm.js";
+
+// Where the instrument lies in the WAV's data, in frames: the converter keeps
+// the data from the cut to the end, less the last frame of a prepared loop,
+// so the cut is what the instrument is shorter by. Its loop positions count
+// from its own start.
+function placement(wavFrames, instrument) {
+  const looped = instrument.loopType === "forward";
+  const start = wavFrames - instrument.length - (looped ? 1 : 0);
+  const loopFrom = start + instrument.loopStart;
+  return {start, loop: looped ? {from: loopFrom, to: loopFrom + instrument.loopLength} : null};
+}
+
+// The lowest and highest sample of each of width columns over frames
+// samples, as fractions of full scale. Each column covers at least one
+// frame, so a short sample still fills the width; columns beyond the
+// samples the array holds (a file that ends early) stay at 0.
+export function columnExtremes(samples, width, frames = samples.length) {
+  const min = new Float32Array(width);
+  const max = new Float32Array(width);
+  const scale = fullScaleOf(samples);
+  const held = Math.min(frames, samples.length);
+  for (let column = 0; column < width; ++column) {
+    const from = Math.floor((column * frames) / width);
+    const to = Math.min(held, Math.max(from + 1, Math.floor(((column + 1) * frames) / width)));
+    if (from >= to) continue;
+    let low = samples[from];
+    let high = low;
+    for (let i = from + 1; i < to; ++i) {
+      const value = samples[i];
+      if (value < low) low = value;
+      else if (value > high) high = value;
+    }
+    min[column] = low / scale;
+    max[column] = high / scale;
+  }
+  return {min, max};
+}
+
+// What the picture of a file shows, width pixels wide: its columns, the
+// trimmed part and the marks, in WAV frames. wavFrames is the number of
+// frames the WAV's data chunk declares; wavSamples may hold fewer.
+export function pictureOf(wavSamples, instrument, width, wavFrames = wavSamples.length) {
+  const {start, loop} = placement(wavFrames, instrument);
+  return {
+    width,
+    frames: wavFrames,
+    columns: columnExtremes(wavSamples, width, wavFrames),
+    trimmed: {from: 0, to: start},
+    start,
+    loop,
+  };
+}
+
+export const PICTURE_COLOURS = {
+  background: "#000000",
+  trimmed: "#402020",
+  loop: "#103838",
+  wave: "#55ff55",
+  start: "#ffff55",
+  loopEdge: "#55ffff",
+};
+
+// The horizontal position of a frame on the picture, within its width.
+export function xOf(picture, frame) {
+  const x = picture.frames > 0 ? (frame * picture.width) / picture.frames : 0;
+  return Math.min(picture.width, Math.max(0, x));
+}
+
+function band(context, picture, from, to, height) {
+  const left = xOf(picture, from);
+  context.fillRect(left, 0, xOf(picture, to) - left, height);
+}
+
+function mark(context, picture, frame, height) {
+  context.fillRect(Math.min(picture.width - 1, Math.floor(xOf(picture, frame))), 0, 1, height);
+}
+
+// Draws the picture on a canvas's 2D context, from its top left corner,
+// picture.width pixels wide and height pixels high.
+export function drawPicture(context, picture, height, colours = PICTURE_COLOURS) {
+  const {width, columns, trimmed, start, loop} = picture;
+  context.fillStyle = colours.background;
+  context.fillRect(0, 0, width, height);
+  context.fillStyle = colours.trimmed;
+  band(context, picture, trimmed.from, trimmed.to, height);
+  if (loop) {
+    context.fillStyle = colours.loop;
+    band(context, picture, loop.from, loop.to, height);
+  }
+  // Full scale upwards at the top edge, downwards at the bottom one; every
+  // column gets at least one pixel, so silence shows as a line.
+  const middle = height / 2;
+  context.fillStyle = colours.wave;
+  for (let column = 0; column < width; ++column) {
+    const top = Math.floor(middle - columns.max[column] * middle);
+    const bottom = Math.ceil(middle - columns.min[column] * middle);
+    context.fillRect(column, top, 1, Math.max(1, bottom - top));
+  }
+  if (loop) {
+    context.fillStyle = colours.loopEdge;
+    mark(context, picture, loop.from, height);
+    mark(context, picture, loop.to, height);
+  }
+  context.fillStyle = colours.start;
+  mark(context, picture, start, height);
+}

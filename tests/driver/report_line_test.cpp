@@ -1,0 +1,89 @@
+// The driver writes a file's line from what the stages record, each piece as
+// soon as it is known: a terminal shows the name before the chunk walk and
+// the trim, which can take long on a large file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "driver/batch.h"
+#include "platform/platform.h"
+#include "support/memory_files.h"
+#include "support/wav_builder.h"
+
+namespace {
+
+// A piece of text the screen was handed, and how far the input had been read then.
+struct Shown {
+    std::u32string text;
+    std::uint64_t position;
+};
+
+const platform::InputFile* watchedInput = nullptr;
+std::vector<Shown> shown;
+
+const console::Renderer RECORDER = {
+    [](int, int) {}, [] {}, [](int) {}, [](int, int) {},
+    [](std::u32string_view text) { shown.push_back({std::u32string(text), watchedInput->position}); },
+    [] {}, [] {}, [] {},
+};
+
+std::vector<Shown> convert(const Bytes& file) {
+    console::initConsole(RECORDER, 80, 25);
+    shown.clear();
+    ConversionJob job;
+    job.foundName.assign("PIANO.WAV");
+    job.realName.assign("PIANO.WAV");
+    platform::InputFile input;
+    openMemoryInput(input, file);
+    watchedInput = &input;
+    std::vector<std::uint8_t> sink;
+    platform::OutputFile output = memoryOutput(sink);
+    convertOpenedFile(job, Settings{}, input, output);
+    watchedInput = nullptr;
+    platform::closeInput(input);
+    return shown;
+}
+
+// The name's three pieces: the indent, the name, the arrow.
+void expectNameAt(const std::vector<Shown>& pieces, std::uint64_t position) {
+    ASSERT_GE(pieces.size(), 3u);
+    EXPECT_EQ(pieces[1].text, U"PIANO.WAV");
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(pieces[i].position, position) << "piece " << i;
+}
+
+// Where the tags end: the reader has read nothing behind them yet.
+constexpr std::uint64_t TAGS_END = 20;
+constexpr std::uint64_t DATA_START = 44;
+
+}  // namespace
+
+TEST(ReportLine, NameBeforeTheChunkWalkAndFieldsBeforeTheTrim) {
+    // Silence (-1 for 16-bit data) for one and a half blocks, then a loud sample.
+    std::vector<int> samples(30000, -1);
+    samples.push_back(20000);
+    const std::vector<Shown> pieces = convert(wav16(samples));
+    expectNameAt(pieces, TAGS_END);
+    // Then the numbers and labels of the fields, and the outcome in two pieces.
+    ASSERT_EQ(pieces.size(), 3u + 8u + 2u);
+    EXPECT_EQ(pieces[3].text, U"   16");
+    for (std::size_t i = 3; i < 11; ++i) EXPECT_EQ(pieces[i].position, DATA_START) << "piece " << i;
+    EXPECT_EQ(pieces[11].text, U"cutted samples: ");
+    EXPECT_EQ(pieces[11].position, DATA_START + 2 * samples.size());
+}
+
+TEST(ReportLine, RefusedFileGetsItsNameAtOnceAndNotAWaveNothing) {
+    WavLayout stereo;
+    stereo.channels = 2;
+    stereo.data = Bytes(400, 0);
+    const std::vector<Shown> pieces = convert(buildWav(stereo));
+    expectNameAt(pieces, TAGS_END);
+    ASSERT_EQ(pieces.size(), 5u);
+    EXPECT_EQ(pieces[3].text, U"only mono-WAV's supported");
+
+    Bytes notWave = buildWav(stereo);
+    notWave[8] = 'w';
+    EXPECT_TRUE(convert(notWave).empty());
+}

@@ -1,0 +1,257 @@
+// krivelan-bank run in scratch folders on XI files that the converter made
+// there: what it shows in a pipe, its exit status, and the modules it
+// leaves, read back with the tests' own reader of the XM layout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "little_endian.h"
+#include "support/converter_run.h"
+#include "support/scratch_dir.h"
+#include "support/wav_builder.h"
+#include "support/xm_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A short swing that the converter cuts at its zero crossing; seed makes
+// each file's samples its own.
+Bytes swingWav(int bits, int seed) {
+    std::vector<int> samples(5, bits == 8 ? 128 : -1);
+    for (int k = 0; k < 200; ++k) {
+        const int value = (k * 37 + seed * 11) % 200 - 100;
+        samples.push_back(bits == 8 ? 128 + value : value * 300);
+    }
+    return bits == 8 ? wav8(samples, 22050) : wav16(samples, 44100);
+}
+
+// A loop prepared in a wave editor: first and second-to-last frames match,
+// far from silence.
+Bytes loopWav() {
+    std::vector<int> samples;
+    for (int k = 0; k < 400; ++k) samples.push_back(k % 100 < 50 ? 20000 : -20000);
+    samples.push_back(20000);
+    samples.push_back(20000);
+    return wav16(samples, 8000);
+}
+
+// Converts the WAV files of the folder; fails the test if one is not converted.
+void convertAll(const fs::path& folder, std::size_t expected) {
+    const RunResult run = runKrivelan(folder, {"*.WAV"});
+    std::size_t xiFiles = 0;
+    for (const std::string& name : listFolder(folder)) if (name.ends_with(".XI")) ++xiFiles;
+    ASSERT_EQ(xiFiles, expected) << run.output;
+}
+
+std::string instrumentLine(const std::string& shown, int number, const std::string& name) {
+    std::string padded = shown;
+    padded.resize(13, ' ');
+    const std::string digits = std::to_string(number);
+    return "    " + padded + "──→   instrument " + std::string(3 - digits.size(), ' ') + digits + ": " + name;
+}
+
+std::string moduleLine(const std::string& shown, int count) {
+    std::string padded = shown;
+    padded.resize(13, ' ');
+    const std::string digits = std::to_string(count);
+    return "    " + padded + "──→   " + std::string(3 - digits.size(), ' ') + digits +
+           (count == 1 ? " instrument" : " instruments") + " in \"KRIVELAN bank\"";
+}
+
+// What a run shows: two empty rows, its lines, and an empty row.
+std::string screen(const std::vector<std::string>& lines) {
+    std::string text = "\n\n";
+    for (const std::string& line : lines) text += line + "\n";
+    return text + "\n";
+}
+
+void expectInstrumentFromXi(const XmInstrument& instrument, const Bytes& xiBytes, const std::string& name) {
+    const XiRead xi = readXi(xiBytes);
+    EXPECT_EQ(fieldText(instrument.name), name);
+    EXPECT_TRUE(instrument.fields == xi.fields) << "instrument fields of " << name;
+    ASSERT_EQ(instrument.samples.size(), 1u);
+    EXPECT_TRUE(instrument.samples[0] == xi.sample) << "sample header of " << name;
+    EXPECT_TRUE(instrument.data[0] == xi.data) << "sample data of " << name;
+}
+
+}  // namespace
+
+TEST(BankRun, ModuleHoldsEveryXiFileAsItIs) {
+    ScratchDir dir;
+    writeFile(dir / "kick.wav", swingWav(8, 1));
+    writeFile(dir / "Organ Loop.wav", loopWav());
+    writeFile(dir / "piano.wav", swingWav(16, 2));
+    convertAll(dir.path, 3);
+
+    const RunResult run = runKrivelanBank(dir.path, {"Bank.xm", "*.XI"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"),
+                                  instrumentLine("ORGAN LO~.XI", 2, "ORGAN LOOP.WAV"),
+                                  instrumentLine("PIANO.XI", 3, "PIANO.WAV"), moduleLine("Bank.xm", 3)}));
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"Bank.xm", "KICK.XI", "ORGAN LOOP.XI", "Organ Loop.wav",
+                                                              "PIANO.XI", "kick.wav", "piano.wav"}));
+    const Bytes bytes = readFile(dir / "Bank.xm");
+    const XmModule module = readXmModule(bytes);
+    EXPECT_EQ(module.end, bytes.size());
+    EXPECT_EQ(fieldText(module.name), "KRIVELAN bank");
+    ASSERT_EQ(module.instruments.size(), 3u);
+    expectInstrumentFromXi(module.instruments[0], readFile(dir / "KICK.XI"), "KICK.WAV");
+    expectInstrumentFromXi(module.instruments[1], readFile(dir / "ORGAN LOOP.XI"), "ORGAN LOOP.WAV");
+    expectInstrumentFromXi(module.instruments[2], readFile(dir / "PIANO.XI"), "PIANO.WAV");
+    EXPECT_EQ(module.instruments[1].samples[0].type, 17) << "16-bit, forward loop";
+    EXPECT_EQ(module.instruments[0].samples[0].type, 0) << "8-bit, no loop";
+}
+
+TEST(BankRun, MoreThan128InstrumentsMakeNumberedModules) {
+    ScratchDir dir;
+    for (int k = 0; k < 129; ++k) {
+        const std::string digits = std::to_string(1000 + k).substr(1);
+        writeFile(dir / ("S" + digits + ".WAV"), swingWav(k % 2 == 0 ? 8 : 16, k));
+    }
+    convertAll(dir.path, 129);
+
+    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"});
+    EXPECT_EQ(run.exitStatus, 0);
+    std::vector<std::string> lines;
+    for (int k = 0; k < 128; ++k) {
+        const std::string stem = "S" + std::to_string(1000 + k).substr(1);
+        lines.push_back(instrumentLine(stem + ".XI", k + 1, stem + ".WAV"));
+    }
+    lines.push_back(moduleLine("BANK-1.XM", 128));
+    lines.push_back(instrumentLine("S128.XI", 1, "S128.WAV"));
+    lines.push_back(moduleLine("BANK-2.XM", 1));
+    EXPECT_EQ(run.output, screen(lines));
+    EXPECT_FALSE(fs::exists(dir / "BANK.XM"));
+
+    const XmModule first = readXmModule(readFile(dir / "BANK-1.XM"));
+    const XmModule second = readXmModule(readFile(dir / "BANK-2.XM"));
+    ASSERT_EQ(first.instruments.size(), 128u);
+    ASSERT_EQ(second.instruments.size(), 1u);
+    expectInstrumentFromXi(first.instruments[127], readFile(dir / "S127.XI"), "S127.WAV");
+    expectInstrumentFromXi(second.instruments[0], readFile(dir / "S128.XI"), "S128.WAV");
+}
+
+// Whatever else matches the pattern is named with the reason and left out;
+// the module holds the rest.
+TEST(BankRun, DamagedAndForeignFilesAreNamedAndLeftOut) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    writeFile(dir / "SNARE.WAV", swingWav(16, 2));
+    convertAll(dir.path, 2);
+    Bytes xi = readFile(dir / "KICK.XI");
+    writeFile(dir / "CUT.XI", Bytes(xi.begin(), xi.end() - 1));
+    storeU16(&xi[64], 0x0101);
+    writeFile(dir / "OLD.XI", xi);
+    writeFile(dir / "notes.txt", {'h', 'i'});
+
+    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, screen({
+                              "    CUT.XI       ──→   XI file cut short!",
+                              "    KICK.WAV     ──→   not an XI file!",
+                              "    NOTES.TXT    ──→   not an XI file!",
+                              "    OLD.XI       ──→   not an XI file of version 0x0102!",
+                              "    SNARE.WAV    ──→   not an XI file!",
+                              instrumentLine("KICK.XI", 1, "KICK.WAV"),
+                              instrumentLine("SNARE.XI", 2, "SNARE.WAV"),
+                              moduleLine("BANK.XM", 2),
+                          }));
+    EXPECT_EQ(readXmModule(readFile(dir / "BANK.XM")).instruments.size(), 2u);
+}
+
+#ifdef FAIL_READ_SHIM
+TEST(BankRun, XiFileThatCannotBeReadIsNamedAndLeftOut) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    fs::copy_file(dir / "KICK.XI", dir / "FAILREAD.XI");
+    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"},
+                                          {std::string("LD_PRELOAD=") + FAIL_READ_SHIM,
+                                           "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, screen({"    FAILREAD.XI  ──→   can't read XI file!", instrumentLine("KICK.XI", 1, "KICK.WAV"),
+                                  moduleLine("BANK.XM", 1)}));
+}
+#endif
+
+TEST(BankRun, CommandLineAndRunsWithoutAModule) {
+    ScratchDir dir;
+    writeFile(dir / "notes.txt", {'h', 'i'});
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string output;  // empty: the help screen
+    };
+    const Case cases[] = {
+        {{}, 2, ""},
+        {{"/?"}, 0, ""},
+        {{"BANK.XM"}, 2, ""},
+        {{"BANK.XM", "*.XI", "more"}, 2, ""},
+        {{"BANK.XM", "nothing*.xi"},
+         1,
+         "\n\nNo such file found: 'NOTHING*.XI'\nCall KRIVELAN-BANK /? for commandline description!\n"},
+        {{"BANK.XM", "*.txt"},
+         1,
+         screen({"    NOTES.TXT    ──→   not an XI file!", "    BANK.XM      ──→   no XI file to put in it!"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments.back());
+        const RunResult run = runKrivelanBank(dir.path, c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        if (c.output.empty()) {
+            const std::vector<std::string> lines = outputRows(run.output);
+            ASSERT_EQ(lines.size(), 20u) << run.output;
+            EXPECT_EQ(lines[2], "    KRIVELAN-BANK v1.1♫                  XI instruments to one XM module");
+            EXPECT_EQ(lines[19], "    ~~~~~~~~~~~~~                                  directory in BANK.XM");
+        } else {
+            EXPECT_EQ(run.output, c.output);
+        }
+        EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"notes.txt"});
+    }
+}
+
+// A module never replaces one of its own inputs, nor a folder, and one that
+// is not put in place leaves nothing behind.
+TEST(BankRun, ModuleThatCannotBePutInPlace) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const Bytes kick = readFile(dir / "KICK.XI");
+    fs::create_directory(dir / "FOLDER.XM");
+    for (const std::string name : {"KICK.XI", "FOLDER.XM", "sub/BANK.XM"}) {
+        SCOPED_TRACE(name);
+        const RunResult run = runKrivelanBank(dir.path, {name, "*.XI"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.output.find("──→   can't write XM file!\n"), std::string::npos) << run.output;
+        EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"FOLDER.XM", "KICK.WAV", "KICK.XI"}));
+        EXPECT_EQ(readFile(dir / "KICK.XI"), kick);
+    }
+}
+
+#ifdef FAIL_WRITE_SHIM
+// Writes that fail (a full disk at the start or within the module, an I/O
+// error) leave an earlier module as it was and no temporary file.
+TEST(BankRun, FailedWriteLeavesNoPartialModule) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{"SHIM_WRITE_FAIL_AT=0"}, {"SHIM_WRITE_FAIL_AT=400"},
+          {"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}}) {
+        SCOPED_TRACE(settings[0]);
+        writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
+        std::vector<std::string> environment = settings;
+        environment.push_back(std::string("LD_PRELOAD=") + FAIL_WRITE_SHIM);
+        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+        const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"}, environment);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"),
+                                      "    BANK.XM      ──→   can't write XM file!"}));
+        EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"BANK.XM", "KICK.WAV", "KICK.XI"}));
+    }
+}
+#endif

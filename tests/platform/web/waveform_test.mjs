@@ -1,0 +1,67 @@
+// The picture of a converted file: its columns, its shaded part and marks,
+// and what drawing it puts where:
+//   KRIVELAN_NATIVE_BUILD=build node --test tests/platform/web/waveform_test.mjs
+import assert from "node:assert/strict";
+import test from "node:test";
+
+import {pcmSamples} from "../../../src/platform/web/site/pcm.js";
+import {columnExtremes, drawPicture, pictureOf, xOf} from "../../../src/platform/web/site/waveform.js";
+import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
+import {convertedExamples, reportedCut} from "./native_run.mjs";
+
+const columns = (samples, width, frames) => {
+  const {min, max} = columnExtremes(samples, width, frames);
+  return [...min].map((low, column) => [low, max[column]]);
+};
+
+test("each column holds the lowest and highest of its frames, as fractions of full scale", () => {
+  const eight = Int8Array.of(0, 64, -128, 32, 127, -64, 0, 0);
+  assert.deepEqual(columns(eight, 4), [[0, 0.5], [-1, 0.25], [-0.5, 127 / 128], [0, 0]]);
+  assert.deepEqual(columns(eight, 3), [[0, 0.5], [-1, 127 / 128], [-0.5, 0]]);
+  // Fewer frames than columns: every column still shows a frame.
+  assert.deepEqual(columns(Int16Array.of(-16384, 16384), 4), [[-0.5, -0.5], [-0.5, -0.5], [0.5, 0.5], [0.5, 0.5]]);
+  // A file that ends early: the frames it lacks are shown as silence.
+  assert.deepEqual(columns(Float32Array.of(0.5, -0.25), 4, 4), [[0.5, 0.5], [-0.25, -0.25], [0, 0], [0, 0]]);
+  // Every frame lands in some column.
+  const ramp = Int16Array.from({length: 1000}, (_, i) => i * 32 - 16000);
+  const {min, max} = columnExtremes(ramp, 7);
+  assert.deepEqual([Math.min(...min), Math.max(...max)], [-16000 / 32768, 15968 / 32768]);
+});
+
+test("the shaded part ends at the cut the converter reports, and a loop's span is marked", () => {
+  const {piano, organ} = convertedExamples();
+  const cut = reportedCut(piano.line);
+  assert.ok(cut > 0);
+  const pianoWav = pcmSamples(piano.wav.data, 16);
+  const pianoPicture = pictureOf(pianoWav, decodeXi(piano.xi), 600);
+  assert.deepEqual([pianoPicture.trimmed, pianoPicture.start, pianoPicture.loop], [{from: 0, to: cut}, cut, null]);
+  assert.deepEqual(pianoPicture.columns, columnExtremes(pianoWav, 600));
+
+  const organWav = pcmSamples(organ.wav.data, 8);
+  const organPicture = pictureOf(organWav, decodeXi(organ.xi), 300);
+  assert.deepEqual([organPicture.trimmed, organPicture.start, organPicture.loop],
+                   [{from: 0, to: 0}, 0, {from: 0, to: organWav.length - 1}]);
+});
+
+// A stand-in for a canvas's 2D context that keeps every rectangle filled.
+function recordingContext() {
+  const filled = [];
+  return {filled, fillStyle: "", fillRect(x, y, width, height) { filled.push({style: this.fillStyle, x, y, width, height}); }};
+}
+
+test("drawing shades up to the start mark, marks the loop's ends and draws each column between its extremes", () => {
+  const colours = {background: "bg", trimmed: "cut", loop: "loop", wave: "wave", start: "start", loopEdge: "edge"};
+  const samples = Int8Array.from({length: 100}, (_, i) => (i < 25 ? 0 : i % 2 ? 64 : -64));
+  const picture = {...pictureOf(samples, {length: 75, loopType: "none"}, 50), loop: {from: 40, to: 90}};
+  const context = recordingContext();
+  drawPicture(context, picture, 20, colours);
+  const of = (style) => context.filled.filter((rect) => rect.style === style);
+  assert.deepEqual(of("cut"), [{style: "cut", x: 0, y: 0, width: xOf(picture, 25), height: 20}]);
+  assert.deepEqual(of("start").map(({x}) => x), [Math.floor(xOf(picture, 25))]);
+  assert.deepEqual(of("loop").map(({x, width}) => [x, x + width]), [[20, 45]]);
+  assert.deepEqual(of("edge").map(({x}) => x), [20, 45]);
+  const wave = of("wave");
+  assert.equal(wave.length, 50);
+  assert.deepEqual([wave[5].y, wave[5].height], [10, 1]);  // silence: one pixel on the middle line
+  assert.deepEqual([wave[30].y, wave[30].height], [5, 10]);  // half scale both ways
+});
