@@ -5,12 +5,16 @@ just to read that file once in a worker (the browser's own floor for it) and
 the native converter's time on it; then the peak memory of the page and its
 workers for a 1 MiB and a MiB-sized input: live, as the browser measures it,
 and the renderer's resident memory, which holds garbage until the collector
-runs. Times are medians of RUNS.
+runs. Times are medians of RUNS. Then the cost per file: FILES
+WAV files of 4 KB against one file of their total size, both in the page
+(and natively), and the live memory after 100 and after 10,000 small files.
 
   web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS]
 """
+import math
 import os
 import shutil
+import struct
 import statistics
 import subprocess
 import sys
@@ -20,9 +24,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "platform", "web"))
 import browser  # noqa: E402
 
-site, native_build, bench = (os.path.abspath(p) for p in sys.argv[1:4])
-mib = int(sys.argv[4]) if len(sys.argv) > 4 else 256
-runs = int(sys.argv[5]) if len(sys.argv) > 5 else 5
+arguments = [argument for argument in sys.argv[1:] if argument != "--files"]
+site, native_build, bench = (os.path.abspath(p) for p in arguments[:3])
+mib = int(arguments[3]) if len(arguments) > 3 else 256
+runs = int(arguments[4]) if len(arguments) > 4 else 5
 
 
 def convert_in_page(page, name):
@@ -53,13 +58,94 @@ def read_floor(driver, origin, path):
         time.sleep(0.005)
 
 
+def write_tone(path, size):
+    """A 16-bit mono WAV file of size bytes in all: a little silence, then a
+    tone, so that the trim has something to cut."""
+    frames = (size - 44) // 2
+    samples = [0 if i < frames // 8 else int(12000 * math.sin(i / 7)) for i in range(frames)]
+    data = struct.pack(f"<{frames}h", *samples)
+    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, 22050,
+                         44100, 2, 16, b"data", len(data))
+    with open(path, "wb") as wav:
+        wav.write(header + data)
+
+
+SMALL_BYTES = 4096
+
+
+def many_files(folder, count):
+    """count files of 4 KB, S00000.WAV on, in folder; their paths."""
+    os.makedirs(folder, exist_ok=True)
+    paths = [os.path.join(folder, f"S{number:05}.WAV") for number in range(count)]
+    write_tone(paths[0], SMALL_BYTES)
+    for path in paths[1:]:
+        shutil.copy(paths[0], path)
+    return paths
+
+
 def native_seconds(folder, name):
     start = time.perf_counter()
     subprocess.run([os.path.join(native_build, "krivelan"), name], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     return time.perf_counter() - start
 
 
+def cost_per_file(runs=3):
+    """Seconds for count small files and for one file of their bytes, in the
+    page and natively; then the page's live memory after 100 and after
+    10,000 small files."""
+    scratch = tempfile.mkdtemp(prefix="krivelan-web-files-")
+    small = many_files(os.path.join(scratch, "files"), 10000)
+    write_tone(os.path.join(scratch, "files", "ONE.WAV"), SMALL_BYTES * 1000)
+    server = browser.serve(site, browser.IsolatingHandler)
+    driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
+    try:
+        page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html")
+        page.pick(small + [os.path.join(scratch, "files", "ONE.WAV")])
+        figures = {}
+        # S00??? are the first 1,000 files, S000?? the first 100.
+        figures["many"] = statistics.median(convert_in_page(page, "S00???.WAV") for _ in range(runs))
+        figures["one"] = statistics.median(convert_in_page(page, "ONE.WAV") for _ in range(runs))
+        live = {}
+        for what, name in (("100", "S000??.WAV"), ("10000", "S?????.WAV")):
+            convert_in_page(page, name)
+            live[what] = settled_live_memory(driver)
+        figures["live"] = live
+    finally:
+        driver.quit()
+        server.shutdown()
+    folder = os.path.join(scratch, "files")
+    figures["native many"] = statistics.median(native_seconds(folder, "S00???.WAV") for _ in range(runs))
+    figures["native one"] = statistics.median(native_seconds(folder, "ONE.WAV") for _ in range(runs))
+    shutil.rmtree(scratch)
+    return figures
+
+
+def settled_live_memory(driver):
+    """The live memory of the page and its workers in KiB, measured after a
+    collection (the measurement's own), the held XI files included."""
+    return driver.execute_async_script("""
+        const done = arguments[0];
+        performance.measureUserAgentSpecificMemory().then((m) => done(Math.round(m.bytes / 1024)),
+                                                          (e) => done(String(e)));""")
+
+
+def print_cost_per_file(figures, count=1000):  # the count of cost_per_file's S00???
+    print(f"{str(count) + ' files of 4 KB against one file of their bytes':<48} {'seconds':>10} {'ms/file':>8}")
+    print(f"{'web edition, ' + str(count) + ' files':<48} {figures['many']:>10.3f} "
+          f"{figures['many'] * 1000 / count:>8.2f}")
+    print(f"{'web edition, one file':<48} {figures['one']:>10.3f}")
+    print(f"{'  many / one':<48} {figures['many'] / figures['one']:>10.1f}")
+    print(f"{'native, ' + str(count) + ' files':<48} {figures['native many']:>10.3f} "
+          f"{figures['native many'] * 1000 / count:>8.2f}")
+    print(f"{'native, one file':<48} {figures['native one']:>10.3f}")
+    print(f"{'live memory after 100 files (KiB)':<48} {figures['live']['100']:>10}")
+    print(f"{'live memory after 10,000 files (KiB)':<48} {figures['live']['10000']:>10}")
+
+
 def main():
+    if "--files" in sys.argv:
+        print_cost_per_file(cost_per_file())
+        return
     scratch = tempfile.mkdtemp(prefix="krivelan-web-bench-")
     served = os.path.join(scratch, "site")
     shutil.copytree(site, served)
@@ -87,6 +173,8 @@ def main():
     native = statistics.median(native_seconds(files, large) for _ in range(runs))
     shutil.rmtree(scratch)
 
+    print_cost_per_file(cost_per_file(runs))
+    print()
     print(f"{'16-bit ' + str(mib) + ' MiB':<40} {'seconds':>10} {'/ floor':>8}")
     print(f"{'web edition, conversion':<40} {web:>10.3f} {web / floor:>8.2f}")
     print(f"{'browser, reading the file (floor)':<40} {floor:>10.3f} {1:>8.2f}")

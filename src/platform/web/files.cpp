@@ -51,10 +51,11 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
     if (index < 0) return false;
     openInputFrom(file, files::SYSTEM_INPUT, index, static_cast<std::uint64_t>(hostFileSize(index)),
                   {0, static_cast<std::uint64_t>(index) + 1, true});
+    hostOpenInput(index);
     return true;
 }
 
-void files::closeHandle(const InputFile&) {}
+void files::closeHandle(const InputFile&) { hostCloseInput(); }
 
 bool files::isLocalName(std::string_view name) { return name.find('/') == std::string_view::npos; }
 

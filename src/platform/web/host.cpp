@@ -17,9 +17,15 @@ EM_JS(int, hostIsFolder, (const char* name, int length),
 // hostPlaceOutput likewise.
 EM_ASYNC_JS(int, readAsynchronously, (int index, double offset, std::uint8_t* buffer, int count),
             { return await Module.host.read(index, offset, HEAPU8.subarray(buffer, buffer + count)); });
+EM_JS(int, readAtOnce, (int index, double offset, std::uint8_t* buffer, int count),
+      { return Module.host.readAtOnce(index, offset, HEAPU8.subarray(buffer, buffer + count)); });
+// A read at hand (a small file's bytes have arrived) costs no suspension.
 int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
-    return readAsynchronously(index, offset, buffer, count);
+    const int filled = readAtOnce(index, offset, buffer, count);
+    return filled >= 0 ? filled : readAsynchronously(index, offset, buffer, count);
 }
+EM_JS(void, hostOpenInput, (int index), { Module.host.openInput(index); });
+EM_JS(void, hostCloseInput, (), { Module.host.closeInput(); });
 EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesListed(count, bytes); });
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),

@@ -18,9 +18,12 @@ double hostFileSize(int index);
 int hostFindFile(const char* path, int length);
 // 1 when the picked folder holds a subfolder of that name.
 int hostIsFolder(const char* name, int length);
+// A picked file opened and closed: a small one is read whole meanwhile.
+void hostOpenInput(int index);
+void hostCloseInput();
 // Reads up to count bytes at offset; returns how many arrived. The program
-// waits for them (the browser reads files only asynchronously without
-// leaving each piece behind as garbage).
+// waits for them unless they are at hand (the browser reads files only
+// asynchronously without leaving each piece behind as garbage).
 int hostRead(int index, double offset, std::uint8_t* buffer, int count);
 // How many files the search matched and their bytes, for the page's progress.
 void hostMatchesListed(int count, double bytes);

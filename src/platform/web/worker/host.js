@@ -94,6 +94,17 @@ export function createHost({files, folders}, reading, run) {
       progress.filesTotal = count;
       progress.bytesTotal = bytes;
     },
+    openInput: (index) => reading.open(index),
+    closeInput: () => reading.close(),
+    // A read answered without waiting, or -1 when it has to wait (read).
+    readAtOnce(index, offset, view) {
+      const filled = offset >= files[index].file.size ? 0 : reading.readAtOnce(index, offset, view);
+      if (filled >= 0) {
+        noteRead(index, offset + filled);
+        post(false);
+      }
+      return filled;
+    },
     // A read that fails ends the run; the converter is left waiting for it.
     async read(index, offset, view) {
       let filled;

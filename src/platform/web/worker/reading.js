@@ -4,12 +4,15 @@
 // followed at once by a request for the piece after it, or before it when
 // the reads walk the file backwards: the converter mostly reads on where it
 // left off. A piece that is not asked for after all is let go when it
-// arrives.
+// arrives. A small file is read whole in one request when it is opened, and
+// every read of it is then answered at once, without waiting.
 
 // Reads at least this long are taken as a walk through the file, and this
 // many pieces of it are kept on their way ahead of the converter.
 const PREFETCH_MIN_BYTES = 1024 * 1024;
 const PIECES_AHEAD = 2;
+// Files up to this long are read whole; one is held at a time.
+const WHOLE_FILE_MAX_BYTES = 1024 * 1024;
 
 // What the reader does for one request: fills view with the file's bytes
 // from offset on and gives how many arrived. A file that changed or went away
@@ -82,6 +85,7 @@ export function createFileReading(files, reader) {
   const spare = [];           // buffers back from the reader, to fill again
   const pieces = new Set();   // {index, offset, length, arrival, answer, unwanted} on their way or arrived
   let last = null;            // the last large read: {index, offset}
+  let whole = null;           // the small file read whole: {index, arrival, bytes (once arrived)}
 
   function bufferOf(length) {
     const index = spare.findIndex((buffer) => buffer.byteLength >= length);
@@ -129,11 +133,48 @@ export function createFileReading(files, reader) {
     return ahead;
   }
 
+  // A small file's bytes are asked for as it is opened; a failure reaches
+  // the first read of it.
+  function open(index) {
+    const {size} = files[index].file;
+    if (size > WHOLE_FILE_MAX_BYTES || whole?.index === index) return;
+    close();
+    const held = {index, arrival: reader.read(files[index].file, 0, size, bufferOf(size)), bytes: null};
+    held.arrival.then(({buffer, filled}) => {
+      if (whole === held) held.bytes = new Uint8Array(buffer, 0, filled);
+      else spare.push(buffer);
+    }, () => {});
+    whole = held;
+  }
+
+  function close() {
+    if (whole?.bytes) spare.push(whole.bytes.buffer);
+    whole = null;
+  }
+
+  function copyWhole(offset, view) {
+    const piece = whole.bytes.subarray(Math.min(offset, whole.bytes.length), offset + view.length);
+    view.set(piece);
+    return piece.length;
+  }
+
+  // Fills view from an opened small file that has arrived, at once, and
+  // gives how many bytes it filled; -1 when the read has to wait.
+  function readAtOnce(index, offset, view) {
+    return whole?.index === index && whole.bytes ? copyWhole(offset, view) : -1;
+  }
+
   // Fills view from the file at offset and gives how many bytes arrived. A
   // small read (a frame, a header) is taken on its own, without changing
   // which pieces are on their way.
   async function read(index, offset, view) {
     if (offset >= files[index].file.size) return 0;
+    open(index);
+    if (whole?.index === index) {
+      const held = whole;
+      await held.arrival;
+      if (whole === held) return copyWhole(offset, view);
+    }
     const piece = claim(index, offset, view.length);
     if (view.length >= PREFETCH_MIN_BYTES) {
       const backwards = last !== null && last.index === index && offset + view.length === last.offset;
@@ -150,5 +191,5 @@ export function createFileReading(files, reader) {
     }
   }
 
-  return {read};
+  return {open, close, readAtOnce, read};
 }
