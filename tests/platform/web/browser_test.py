@@ -28,8 +28,10 @@ after a run goes to OUT/web-edition.png.
                   whose writes fail
 """
 import filecmp
+import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -330,6 +332,73 @@ def run_many(page, url, files):
     shutil.rmtree(folder)
 
 
+def small_wav(path, size, bits=16, level=0.4, lead=0.125):
+    """A mono WAV file of size bytes in all: silence for its first lead
+    part, then a tone at level of full scale."""
+    width = bits // 8
+    frames = (size - 44) // width
+    scale = level * (127 if bits == 8 else 32767)
+    values = [0 if n < frames * lead else round(scale * math.sin(n / 5)) for n in range(frames)]
+    data = bytes(v + 128 for v in values) if bits == 8 else struct.pack(f"<{frames}h", *values)
+    with open(path, "wb") as wav:
+        wav.write(struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, 22050,
+                              22050 * width, width, bits, b"data", len(data)) + data)
+
+
+def small_files(folder, count, sizes):
+    """count small files in folder, their kinds and sizes in turn: 16-bit
+    tones, 8-bit tones and files too quiet to convert."""
+    kinds = [{}, {"bits": 8}, {"level": 0.01}]
+    paths = []
+    for number in range(count):
+        paths.append(os.path.join(folder, f"F{number:04}.WAV"))
+        small_wav(paths[-1], sizes[number % len(sizes)] + number % 7 * 2, **kinds[number % len(kinds)])
+    return paths
+
+
+def run_thousand_small(page, url, downloads):
+    """A thousand files of a few KB, each read whole at once: every row and
+    every XI file (through the ZIP archive of all) as natively."""
+    print("== a thousand small files", flush=True)
+    folder = tempfile.mkdtemp(prefix="krivelan-small-")
+    files = small_files(folder, 1000, [4096, 3000, 6000, 1200])
+    expected_grid, expected_files = native_run(files, ["*.*"])
+    page.open(url, files)
+    check(page.convert("*.*", "") == "done", "a thousand small files: the page's run did not finish")
+    compare_grids("a thousand small files", page.grid(), expected_grid)
+    names = page.output_names()
+    check(sorted(names) == sorted(expected_files) and len(names) > 600,
+          f"a thousand small files: {len(names)} XI files, natively {len(expected_files)}")
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    page.save_all_as_zip()
+    with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xi-files.zip")) as archive:
+        held = {info.filename: archive.read(info) for info in archive.infolist()}
+    check(held == expected_files, "a thousand small files: the XI files differ from the native ones")
+    shutil.rmtree(folder)
+
+
+def run_short_of_room_small(page, url, write_shim):
+    """Many small files in a browser short of room: exactly those whose XI
+    file is larger than the room get "can't write XI file!", as natively."""
+    print("== many small files in a browser short of room", flush=True)
+    limit = browser.ShortOfRoomHandler.KEPT_BYTES
+    folder = tempfile.mkdtemp(prefix="krivelan-small-room-")
+    files = small_files(folder, 120, [limit * 3 // 5, limit * 7 // 5])
+    expected_grid, expected_files = native_run(files, ["*.*"], {"LD_PRELOAD": write_shim,
+                                                                "SHIM_WRITE_FAIL_AT": str(limit)})
+    refused = sum("can't write XI file!" in characters for characters, _ in expected_grid)
+    check(refused >= 20 and len(expected_files) >= 20,
+          f"many small, short of room: natively {refused} refused and {len(expected_files)} written")
+    page.open(url, files)
+    check(page.convert("*.*", "") == "done", "many small, short of room: the page's run did not finish")
+    compare_grids("many small, short of room", page.grid(), expected_grid)
+    names = page.output_names()
+    check(sorted(names) == sorted(expected_files),
+          f"many small, short of room: XI files {len(names)}, natively {len(expected_files)}")
+    shutil.rmtree(folder)
+
+
 def large_file(page, downloads, isolated_origin):
     """256 MiB: converted, equal to the native result, with the live memory of
     the page and its workers at its peak no more than 48 MiB above that for a
@@ -386,11 +455,13 @@ def main():
         page.convert("*.*", "5")
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
         run_many(page, url, files)
+        run_thousand_small(page, url, downloads)
         run_folder(page, url, files)
         run_saving_into_folder(page, url, files)
         run_unreadable_drop(page, url)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
+            run_short_of_room_small(page, short_origin + "index.html", write_shim)
         if read_shim:
             run_unreadable(page, failing_read_origin + "index.html", files, read_shim)
         run_failing_workers(page, files)

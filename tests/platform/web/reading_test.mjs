@@ -154,3 +154,21 @@ test("the reader fills the view from the file; a file that fails part way gives 
     assert.deepEqual(view.subarray(0, expected), bytes.subarray(offset, offset + expected), what);
   }
 });
+
+test("a small file is asked for whole once, when opened; its reads are then answered at once, until it is closed",
+     async () => {
+  const file = pickedFile(5000);
+  const reader = recordingReader();
+  const reading = createFileReading([file], reader);
+  reading.open(0);
+  assert.equal(reading.readAtOnce(0, 0, new Uint8Array(10)), -1, "before the file arrived");
+  assert.equal(await readAt(reading, file, 0, 44), 44);
+  for (const [offset, length, filled] of [[44, 4000, 4000], [4998, 4, 2], [5000, 4, 0]]) {
+    const view = new Uint8Array(length);
+    assert.equal(reading.readAtOnce(0, offset, view), filled, `at ${offset}`);
+    assert.deepEqual(view.subarray(0, filled), file.file.bytes.subarray(offset, offset + filled));
+  }
+  assert.deepEqual(reader.asked, [0]);
+  reading.close();
+  assert.equal(reading.readAtOnce(0, 0, new Uint8Array(10)), -1, "after the file was closed");
+});
