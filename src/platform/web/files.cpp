@@ -55,7 +55,7 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
     return true;
 }
 
-void files::closeHandle(const InputFile&) { hostCloseInput(); }
+void files::closeHandle(const InputFile& file) { hostCloseInput(static_cast<int>(file.handle)); }
 
 bool files::isLocalName(std::string_view name) { return name.find('/') == std::string_view::npos; }
 

@@ -25,7 +25,7 @@ int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
     return filled >= 0 ? filled : readAsynchronously(index, offset, buffer, count);
 }
 EM_JS(void, hostOpenInput, (int index), { Module.host.openInput(index); });
-EM_JS(void, hostCloseInput, (), { Module.host.closeInput(); });
+EM_JS(void, hostCloseInput, (int index), { Module.host.closeInput(index); });
 EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesListed(count, bytes); });
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),

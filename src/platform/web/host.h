@@ -18,9 +18,10 @@ double hostFileSize(int index);
 int hostFindFile(const char* path, int length);
 // 1 when the picked folder holds a subfolder of that name.
 int hostIsFolder(const char* name, int length);
-// A picked file opened and closed: a small one is read whole meanwhile.
+// A picked file opened and closed: a small one is read whole meanwhile, and
+// the small files picked after it are asked for ahead.
 void hostOpenInput(int index);
-void hostCloseInput();
+void hostCloseInput(int index);
 // Reads up to count bytes at offset; returns how many arrived. The program
 // waits for them unless they are at hand (the browser reads files only
 // asynchronously without leaving each piece behind as garbage).

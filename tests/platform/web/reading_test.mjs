@@ -155,11 +155,11 @@ test("the reader fills the view from the file; a file that fails part way gives 
   }
 });
 
-test("a small file is asked for whole once, when opened; its reads are then answered at once, until it is closed",
-     async () => {
+test("a small file is asked for whole once, with the small files after it, when opened; its reads are then answered "
+     + "at once, until it is closed", async () => {
   const file = pickedFile(5000);
   const reader = recordingReader();
-  const reading = createFileReading([file], reader);
+  const reading = createFileReading([file, pickedFile(300), pickedFile(3 * MIB), pickedFile(10)], reader);
   reading.open(0);
   assert.equal(reading.readAtOnce(0, 0, new Uint8Array(10)), -1, "before the file arrived");
   assert.equal(await readAt(reading, file, 0, 44), 44);
@@ -168,7 +168,9 @@ test("a small file is asked for whole once, when opened; its reads are then answ
     assert.equal(reading.readAtOnce(0, offset, view), filled, `at ${offset}`);
     assert.deepEqual(view.subarray(0, filled), file.file.bytes.subarray(offset, offset + filled));
   }
-  assert.deepEqual(reader.asked, [0]);
-  reading.close();
+  reading.open(1);
+  assert.deepEqual(reader.asked, [0, 0], "the file and the next small one, up to the large one");
+  reading.close(0);
   assert.equal(reading.readAtOnce(0, 0, new Uint8Array(10)), -1, "after the file was closed");
+  assert.equal(reading.readAtOnce(1, 0, new Uint8Array(10)), 10, "the next one, arrived meanwhile");
 });

@@ -95,7 +95,7 @@ export function createHost({files, folders}, reading, run) {
       progress.bytesTotal = bytes;
     },
     openInput: (index) => reading.open(index),
-    closeInput: () => reading.close(),
+    closeInput: (index) => reading.close(index),
     // A read answered without waiting, or -1 when it has to wait (read).
     readAtOnce(index, offset, view) {
       const filled = offset >= files[index].file.size ? 0 : reading.readAtOnce(index, offset, view);

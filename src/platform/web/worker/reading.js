@@ -4,15 +4,19 @@
 // followed at once by a request for the piece after it, or before it when
 // the reads walk the file backwards: the converter mostly reads on where it
 // left off. A piece that is not asked for after all is let go when it
-// arrives. A small file is read whole in one request when it is opened, and
-// every read of it is then answered at once, without waiting.
+// arrives. A small file is read whole in one request, with the next few
+// small files, when it is opened, and every read of it is then answered at
+// once, without waiting.
 
 // Reads at least this long are taken as a walk through the file, and this
 // many pieces of it are kept on their way ahead of the converter.
 const PREFETCH_MIN_BYTES = 1024 * 1024;
 const PIECES_AHEAD = 2;
-// Files up to this long are read whole; one is held at a time.
+// Files up to this long are read whole, the one open and at most this many
+// after it, together no longer than this.
 const WHOLE_FILE_MAX_BYTES = 1024 * 1024;
+const SMALL_FILES_AHEAD = 16;
+const SMALL_BYTES_AHEAD = 4 * 1024 * 1024;
 
 // What the reader does for one request: fills view with the file's bytes
 // from offset on and gives how many arrived. A file that changed or went away
@@ -85,7 +89,7 @@ export function createFileReading(files, reader) {
   const spare = [];           // buffers back from the reader, to fill again
   const pieces = new Set();   // {index, offset, length, arrival, answer, unwanted} on their way or arrived
   let last = null;            // the last large read: {index, offset}
-  let whole = null;           // the small file read whole: {index, arrival, bytes (once arrived)}
+  const wholes = new Map();   // index -> {arrival, bytes once arrived}: small files read whole
 
   function bufferOf(length) {
     const index = spare.findIndex((buffer) => buffer.byteLength >= length);
@@ -133,27 +137,40 @@ export function createFileReading(files, reader) {
     return ahead;
   }
 
-  // A small file's bytes are asked for as it is opened; a failure reaches
-  // the first read of it.
+  // A small file's bytes are asked for as it is opened, and those of the
+  // small files picked after it, the order the converter mostly takes them
+  // in (by name), so that they arrive while it works. A failure reaches
+  // the first read of the file.
   function open(index) {
-    const {size} = files[index].file;
-    if (size > WHOLE_FILE_MAX_BYTES || whole?.index === index) return;
-    close();
-    const held = {index, arrival: reader.read(files[index].file, 0, size, bufferOf(size)), bytes: null};
+    for (const held of wholes.keys()) {
+      if (held < index || held > index + SMALL_FILES_AHEAD) wholes.delete(held);
+    }
+    let bytes = 0;
+    for (let next = index; next < files.length && next <= index + SMALL_FILES_AHEAD; ++next) {
+      const {size} = files[next].file;
+      bytes += size;
+      if (size > WHOLE_FILE_MAX_BYTES || (next > index && bytes > SMALL_BYTES_AHEAD)) break;
+      if (!wholes.has(next)) requestWhole(next);
+    }
+  }
+
+  // Exactly as long as the file, and let go with it, so that no small file
+  // takes a large spare buffer with it.
+  function requestWhole(index) {
+    const {file} = files[index];
+    const held = {arrival: reader.read(file, 0, file.size, new ArrayBuffer(file.size)), bytes: null};
     held.arrival.then(({buffer, filled}) => {
-      if (whole === held) held.bytes = new Uint8Array(buffer, 0, filled);
-      else spare.push(buffer);
+      held.bytes = new Uint8Array(buffer, 0, filled);
     }, () => {});
-    whole = held;
+    wholes.set(index, held);
   }
 
-  function close() {
-    if (whole?.bytes) spare.push(whole.bytes.buffer);
-    whole = null;
+  function close(index) {
+    wholes.delete(index);
   }
 
-  function copyWhole(offset, view) {
-    const piece = whole.bytes.subarray(Math.min(offset, whole.bytes.length), offset + view.length);
+  function copyWhole(held, offset, view) {
+    const piece = held.bytes.subarray(Math.min(offset, held.bytes.length), offset + view.length);
     view.set(piece);
     return piece.length;
   }
@@ -161,7 +178,8 @@ export function createFileReading(files, reader) {
   // Fills view from an opened small file that has arrived, at once, and
   // gives how many bytes it filled; -1 when the read has to wait.
   function readAtOnce(index, offset, view) {
-    return whole?.index === index && whole.bytes ? copyWhole(offset, view) : -1;
+    const held = wholes.get(index);
+    return held?.bytes ? copyWhole(held, offset, view) : -1;
   }
 
   // Fills view from the file at offset and gives how many bytes arrived. A
@@ -169,11 +187,11 @@ export function createFileReading(files, reader) {
   // which pieces are on their way.
   async function read(index, offset, view) {
     if (offset >= files[index].file.size) return 0;
-    open(index);
-    if (whole?.index === index) {
-      const held = whole;
+    if (!wholes.has(index)) open(index);
+    const held = wholes.get(index);
+    if (held) {
       await held.arrival;
-      if (whole === held) return copyWhole(offset, view);
+      return copyWhole(held, offset, view);
     }
     const piece = claim(index, offset, view.length);
     if (view.length >= PREFETCH_MIN_BYTES) {
