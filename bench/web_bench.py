@@ -121,12 +121,17 @@ def cost_per_file(runs=3):
 
 
 def settled_live_memory(driver):
-    """The live memory of the page and its workers in KiB, measured after a
-    collection (the measurement's own), the held XI files included."""
+    """The live memory in KiB, measured after a collection (the
+    measurement's own): of the page (its grid's rows and the list of the XI
+    files it holds among it) and of the workers."""
     return driver.execute_async_script("""
         const done = arguments[0];
-        performance.measureUserAgentSpecificMemory().then((m) => done(Math.round(m.bytes / 1024)),
-                                                          (e) => done(String(e)));""")
+        performance.measureUserAgentSpecificMemory().then((measured) => {
+          const workers = measured.breakdown.filter((part) =>
+              part.attribution.some((where) => where.scope === "DedicatedWorkerGlobalScope"));
+          const inWorkers = workers.reduce((sum, part) => sum + part.bytes, 0);
+          done([Math.round((measured.bytes - inWorkers) / 1024), Math.round(inWorkers / 1024)]);
+        }, (error) => done(String(error)));""")
 
 
 def print_cost_per_file(figures, count=1000):  # the count of cost_per_file's S00???
@@ -138,8 +143,11 @@ def print_cost_per_file(figures, count=1000):  # the count of cost_per_file's S0
     print(f"{'native, ' + str(count) + ' files':<48} {figures['native many']:>10.3f} "
           f"{figures['native many'] * 1000 / count:>8.2f}")
     print(f"{'native, one file':<48} {figures['native one']:>10.3f}")
-    print(f"{'live memory after 100 files (KiB)':<48} {figures['live']['100']:>10}")
-    print(f"{'live memory after 10,000 files (KiB)':<48} {figures['live']['10000']:>10}")
+    print()
+    print(f"{'live memory after a run of small files':<48} {'page KiB':>10} {'workers KiB':>12}")
+    for count in ("100", "10000"):
+        page, workers = figures["live"][count]
+        print(f"{'  after ' + count + ' files':<48} {page:>10} {workers:>12}")
 
 
 def main():
