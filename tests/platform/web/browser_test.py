@@ -213,7 +213,8 @@ def run_unreadable(page, url, files, read_shim):
     chosen = [os.path.join(folder, "FAILREAD.WAV")]
     shutil.copy(next(path for path in files if path.endswith(os.sep + "piano.wav")), chosen[0])
     chosen += [path for path in files if path.endswith((os.sep + "organ-loop.wav", os.sep + "quiet.wav"))]
-    for percent, shown in (("", "can't read WAV file!"), ("-1", "can't read WAV file!")):
+    shown = "can't read WAV file!"
+    for percent in ("", "-1"):
         what = f"unreadable, percentage {percent or 'left out'}"
         print(f"== a file that becomes unreadable, percentage {percent or 'left out'}", flush=True)
         expected_grid, expected_files = native_run(chosen, ["*.*", percent] if percent else ["*.*"],
