@@ -5,16 +5,15 @@ just to read that file once in a worker (the browser's own floor for it) and
 the native converter's time on it; then the peak memory of the page and its
 workers for a 1 MiB and a MiB-sized input: live, as the browser measures it,
 and the renderer's resident memory, which holds garbage until the collector
-runs. Times are medians of RUNS. Then the cost per file: FILES
-WAV files of 4 KB against one file of their total size, both in the page
-(and natively), and the live memory after 100 and after 10,000 small files.
+runs. Before those, the cost per file: 1,000 WAV files of 4 KB against one
+file of their total size, in the page and natively, and the live memory of
+the page and of its workers after runs of 100 and of 10,000 such files.
+Times are medians of RUNS; --files measures the cost per file alone.
 
-  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS]
+  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files]
 """
-import math
 import os
 import shutil
-import struct
 import statistics
 import subprocess
 import sys
@@ -58,18 +57,6 @@ def read_floor(driver, origin, path):
         time.sleep(0.005)
 
 
-def write_tone(path, size):
-    """A 16-bit mono WAV file of size bytes in all: a little silence, then a
-    tone, so that the trim has something to cut."""
-    frames = (size - 44) // 2
-    samples = [0 if i < frames // 8 else int(12000 * math.sin(i / 7)) for i in range(frames)]
-    data = struct.pack(f"<{frames}h", *samples)
-    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, 22050,
-                         44100, 2, 16, b"data", len(data))
-    with open(path, "wb") as wav:
-        wav.write(header + data)
-
-
 SMALL_BYTES = 4096
 
 
@@ -77,7 +64,7 @@ def many_files(folder, count):
     """count files of 4 KB, S00000.WAV on, in folder; their paths."""
     os.makedirs(folder, exist_ok=True)
     paths = [os.path.join(folder, f"S{number:05}.WAV") for number in range(count)]
-    write_tone(paths[0], SMALL_BYTES)
+    browser.write_mono_wav(paths[0], SMALL_BYTES)
     for path in paths[1:]:
         shutil.copy(paths[0], path)
     return paths
@@ -89,13 +76,16 @@ def native_seconds(folder, name):
     return time.perf_counter() - start
 
 
+MANY = 1000
+
+
 def cost_per_file(runs=3):
-    """Seconds for count small files and for one file of their bytes, in the
-    page and natively; then the page's live memory after 100 and after
-    10,000 small files."""
+    """Seconds for MANY small files and for one file of their bytes, in the
+    page and natively; then the live memory after 100 and after 10,000
+    small files."""
     scratch = tempfile.mkdtemp(prefix="krivelan-web-files-")
     small = many_files(os.path.join(scratch, "files"), 10000)
-    write_tone(os.path.join(scratch, "files", "ONE.WAV"), SMALL_BYTES * 1000)
+    browser.write_mono_wav(os.path.join(scratch, "files", "ONE.WAV"), SMALL_BYTES * MANY)
     server = browser.serve(site, browser.IsolatingHandler)
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
@@ -134,7 +124,7 @@ def settled_live_memory(driver):
         }, (error) => done(String(error)));""")
 
 
-def print_cost_per_file(figures, count=1000):  # the count of cost_per_file's S00???
+def print_cost_per_file(figures, count=MANY):
     print(f"{str(count) + ' files of 4 KB against one file of their bytes':<48} {'seconds':>10} {'ms/file':>8}")
     print(f"{'web edition, ' + str(count) + ' files':<48} {figures['many']:>10.3f} "
           f"{figures['many'] * 1000 / count:>8.2f}")

@@ -4,8 +4,10 @@ back from its elements."""
 import functools
 import http.server
 import json
+import math
 import os
 import shutil
+import struct
 import sys
 import threading
 import time
@@ -371,6 +373,20 @@ def _measure_live_memory(driver):
         performance.measureUserAgentSpecificMemory().then((measured) => {
             window.livePeak = Math.max(window.livePeak, measured.bytes);
         }).finally(() => { window.measuring = false; });""")
+
+
+def write_mono_wav(path, size, bits=16, level=0.4, lead=0.125):
+    """A mono WAV file at 22050 Hz of size bytes in all, for the tests and
+    the bench: silence for its first lead part, then a tone at level of
+    full scale."""
+    width = bits // 8
+    frames = (size - 44) // width
+    scale = level * (127 if bits == 8 else 32767)
+    values = [0 if n < frames * lead else round(scale * math.sin(n / 5)) for n in range(frames)]
+    data = bytes(v + 128 for v in values) if bits == 8 else struct.pack(f"<{frames}h", *values)
+    with open(path, "wb") as wav:
+        wav.write(struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, 22050,
+                              22050 * width, width, bits, b"data", len(data)) + data)
 
 
 def wait_for_download(folder, name, seconds=600):

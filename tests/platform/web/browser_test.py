@@ -28,10 +28,8 @@ after a run goes to OUT/web-edition.png.
                   whose writes fail
 """
 import filecmp
-import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -332,19 +330,6 @@ def run_many(page, url, files):
     shutil.rmtree(folder)
 
 
-def small_wav(path, size, bits=16, level=0.4, lead=0.125):
-    """A mono WAV file of size bytes in all: silence for its first lead
-    part, then a tone at level of full scale."""
-    width = bits // 8
-    frames = (size - 44) // width
-    scale = level * (127 if bits == 8 else 32767)
-    values = [0 if n < frames * lead else round(scale * math.sin(n / 5)) for n in range(frames)]
-    data = bytes(v + 128 for v in values) if bits == 8 else struct.pack(f"<{frames}h", *values)
-    with open(path, "wb") as wav:
-        wav.write(struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, 22050,
-                              22050 * width, width, bits, b"data", len(data)) + data)
-
-
 def small_files(folder, count, sizes):
     """count small files in folder, their kinds and sizes in turn: 16-bit
     tones, 8-bit tones and files too quiet to convert."""
@@ -352,7 +337,7 @@ def small_files(folder, count, sizes):
     paths = []
     for number in range(count):
         paths.append(os.path.join(folder, f"F{number:04}.WAV"))
-        small_wav(paths[-1], sizes[number % len(sizes)] + number % 7 * 2, **kinds[number % len(kinds)])
+        browser.write_mono_wav(paths[-1], sizes[number % len(sizes)] + number % 7 * 2, **kinds[number % len(kinds)])
     return paths
 
 
