@@ -7,6 +7,10 @@
 // Every so many pieces are joined into one, so that a large file is made of
 // a few hundred Blobs, not of thousands.
 const PIECES_JOINED = 64;
+// A file's first bytes, up to this many, are copied and kept in the worker
+// until it is placed, so that a small XI file becomes one Blob, made once,
+// instead of a Blob for each piece and one more joining them.
+const COPIED_BYTES = 64 * 1024;
 // Console operations and progress go to the page at most this often.
 const POST_INTERVAL_MS = 30;
 
@@ -44,7 +48,9 @@ export function createHost({files, folders}, reading, run) {
   const paths = files.map((picked) => encoder.encode(picked.path));
   const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
   const folderNames = new Set(folders.map((name) => bytesKey(encoder.encode(name))));
-  const making = new Map();  // output number -> {joined, pieces}: Blobs of the data so far
+  // output number -> {joined, pieces}: Blobs of the data so far, and while
+  // it is short {copies, copied}: the bytes themselves, copied
+  const making = new Map();
   const held = new Map();    // name key -> {name, blob}
   let nextOutput = 0;
 
@@ -119,12 +125,19 @@ export function createHost({files, folders}, reading, run) {
       return filled;
     },
     beginOutput() {
-      making.set(nextOutput, {joined: [], pieces: []});
+      making.set(nextOutput, {joined: [], pieces: [], copies: [], copied: 0});
       return nextOutput++;
     },
-    // bytes is a view of the converter's memory: the Blob copies them.
+    // bytes is a view of the converter's memory: a copy or a Blob takes them.
     writeOutput(output, bytes) {
       const made = making.get(output);
+      if (made.copies && made.copied + bytes.length <= COPIED_BYTES) {
+        made.copies.push(bytes.slice());
+        made.copied += bytes.length;
+        return true;
+      }
+      if (made.copies) made.pieces.push(new Blob(made.copies));
+      made.copies = null;
       made.pieces.push(new Blob([bytes]));
       if (made.pieces.length === PIECES_JOINED) {
         made.joined.push(new Blob(made.pieces));
@@ -135,7 +148,7 @@ export function createHost({files, folders}, reading, run) {
     async placeOutput(output, name) {
       const made = making.get(output);
       making.delete(output);
-      const blob = new Blob([...made.joined, ...made.pieces]);
+      const blob = new Blob([...made.joined, ...made.pieces, ...(made.copies ?? [])]);
       if (!await isKept(blob)) return false;
       held.set(bytesKey(name), {name: decoder.decode(name), blob});
       return true;
