@@ -131,9 +131,10 @@ class QuietServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def serve(folder, handler=QuietHandler):
-    """A static web server for folder on a free port of 127.0.0.1."""
-    server = QuietServer(("127.0.0.1", 0), functools.partial(handler, directory=folder))
+def serve(folder, handler=QuietHandler, port=0):
+    """A static web server for folder on 127.0.0.1, on a free port unless
+    given one (the address of an earlier server)."""
+    server = QuietServer(("127.0.0.1", port), functools.partial(handler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 

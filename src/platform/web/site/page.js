@@ -1,5 +1,7 @@
 // The web edition's page: choosing files, running the converter in its
 // worker, showing the report grid and the progress, and saving the results.
+import {amountsText, listChosen, sizeText} from "./chosen_files.js";
+import {downloadNote} from "./download_names.js";
 import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
 import {createRunner} from "./runner.js";
@@ -13,6 +15,7 @@ const grid = createGrid(element("screen"));
 let picked = NOTHING_PICKED;
 let outputs = [];
 let drawing = false;
+let runOnNothing = false;
 
 function drawSoon() {
   if (drawing) return;
@@ -23,14 +26,11 @@ function drawSoon() {
   });
 }
 
-function megabytes(bytes) {
-  return (bytes / 1e6).toFixed(1);
-}
-
 function showPicked() {
   const count = picked.files.length;
   element("picked").textContent =
-      count === 0 ? "No files chosen yet." : `${count} file${count === 1 ? "" : "s"} chosen.`;
+      count === 0 ? "No files chosen yet." : `${count} file${count === 1 ? "" : "s"} chosen:`;
+  listChosen(element("picked-files"), picked.files);
 }
 
 function showProgress({filesDone, filesTotal, bytesDone, bytesTotal}) {
@@ -38,11 +38,7 @@ function showProgress({filesDone, filesTotal, bytesDone, bytesTotal}) {
   progress.max = Math.max(bytesTotal, 1);
   progress.value = Math.min(bytesDone, progress.max);
   element("progress-text").textContent =
-      `${filesDone} of ${filesTotal} files, ${megabytes(bytesDone)} of ${megabytes(bytesTotal)} MB`;
-}
-
-function sizeText(bytes) {
-  return bytes < 1024 ? `${bytes} bytes` : `${Math.round(bytes / 1024)} KB`;
+      `${filesDone} of ${filesTotal} files, ${amountsText(bytesDone, bytesTotal)}`;
 }
 
 function showOutputs() {
@@ -54,6 +50,8 @@ function showOutputs() {
     button.textContent = `Save ${name}`;
     button.addEventListener("click", () => download(name, blob));
     item.append(button, ` ${sizeText(blob.size)}`);
+    const note = downloadNote(name);
+    if (note) item.append(` (${note})`);
     return item;
   }));
   element("save-all").disabled = outputs.length === 0;
@@ -65,6 +63,7 @@ function finishRun(state, message) {
   grid.render();
   if (message) element("progress-text").textContent = message;
   document.body.dataset.state = state;
+  element("results").scrollIntoView({block: "start"});
 }
 
 const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {
@@ -76,7 +75,8 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
   done(made) {
     outputs = made.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     showOutputs();
-    finishRun("done");
+    // The converter's own report stays as it is; the page says what it lacked.
+    finishRun("done", runOnNothing ? "No files were chosen: choose WAV files first, then Convert." : "");
   },
   failed: (message) => finishRun("failed", `The conversion stopped: ${message}`),
 });
@@ -98,6 +98,7 @@ element("run").addEventListener("submit", (event) => {
   element("save-status").textContent = "";
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
   grid.reset();
+  runOnNothing = picked.files.length === 0;
   runner.run(picked, argumentsOfForm());
 });
 
@@ -106,6 +107,10 @@ for (const id of ["pick-files", "pick-folder"]) {
     picked = pickedFromInput(event.target.files);
     showPicked();
   });
+}
+
+for (const button of document.querySelectorAll("button.choose")) {
+  button.addEventListener("click", () => element(button.dataset.input).click());
 }
 
 const drop = element("drop");
