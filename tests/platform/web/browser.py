@@ -374,6 +374,44 @@ def _measure_live_memory(driver):
         }).finally(() => { window.measuring = false; });""")
 
 
+class Checks:
+    """A test's checks: each failure printed as it is found and counted at
+    the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print(f"FAIL: {what}", flush=True)
+        return condition
+
+    def stayed_on_machine(self, page):
+        """No request left 127.0.0.1 and the browser's console has no error."""
+        strays = [url for url in page.requests() if not url.startswith(("http://127.0.0.1:", "blob:", "data:"))]
+        self(not strays, f"requests that left 127.0.0.1: {strays}")
+        errors = page.console_errors()
+        self(not errors, f"errors in the browser's console: {errors}")
+
+    def status(self, passed):
+        """The exit status, after saying what passed or how many checks failed."""
+        if self.failures:
+            print(f"{len(self.failures)} check(s) failed")
+            return 1
+        print(passed)
+        return 0
+
+
+def axe_violations(page, axe):
+    """What axe-core (its axe.min.js) finds wrong with the page, one line each."""
+    page.driver.execute_script(open(axe, encoding="utf-8").read())
+    return page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        axe.run(document).then((found) => done(found.violations.map((v) => `${v.id}: ${v.help} (${
+            v.nodes.map((node) => node.target.join(" ")).join(", ")})`)), (error) => done([String(error)]));""")
+
+
 def wait_for_download(folder, name, seconds=600):
     path = os.path.join(folder, name)
     deadline = time.time() + seconds

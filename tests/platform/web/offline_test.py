@@ -26,14 +26,7 @@ import browser  # noqa: E402
 
 site, native_build = (os.path.abspath(p) for p in sys.argv[1:3])
 precache = os.path.join(os.path.dirname(__file__), "..", "..", "..", "src", "platform", "web", "precache.cmake")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", flush=True)
-    return condition
+check = browser.Checks()
 
 
 def convert_and_save(page, url, files, downloads):
@@ -111,20 +104,12 @@ def main():
         again = convert_and_save(page, url, files, downloads)
         check(again == online, "a new build: its XI files differ")
 
-        strays = [address for address in page.requests()
-                  if not address.startswith(("http://127.0.0.1:", "blob:", "data:"))]
-        check(not strays, f"requests that left 127.0.0.1: {strays}")
-        errors = page.console_errors()
-        check(not errors, f"errors in the browser's console: {errors}")
+        check.stayed_on_machine(page)
     finally:
         driver.quit()
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("the web edition works offline and takes a new build on the next load")
-    return 0
+    return check.status("the web edition works offline and takes a new build on the next load")
 
 
 if __name__ == "__main__":

@@ -34,15 +34,14 @@ sys.path.insert(0, os.path.dirname(__file__))
 import browser  # noqa: E402
 
 site, native_build, axe, out = (os.path.abspath(p) for p in sys.argv[1:5])
-failures = []
+check = browser.Checks()
 SCREENS = [(390, 844), (320, 640)]
 LONG_NAME = "L" * 246 + ".wav"  # its XI file's name is longer than a download may be
 
 CONTROLS = "button, input:not([hidden]), progress, #screen"
 
-# How the page lies on the screen: what overflows sideways, the controls
-# outside the screen or hidden behind something else when scrolled to, and
-# where the results are.
+# How the page lies on the screen: what overflows sideways, and the controls
+# outside the screen or hidden behind something else when scrolled to.
 LAYOUT = """
 const screen = document.getElementById('screen');
 const rows = [...screen.querySelectorAll('.row span')];
@@ -60,21 +59,6 @@ for (const control of document.querySelectorAll(arguments[0])) {
 return {page: [document.documentElement.scrollWidth, document.documentElement.clientWidth],
         box: [screen.scrollWidth, screen.clientWidth], gridRight, boxRight: box.right - 1, unreachable};
 """
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", flush=True)
-    return condition
-
-
-def axe_violations(page):
-    page.driver.execute_script(open(axe, encoding="utf-8").read())
-    return page.driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        axe.run(document).then((found) => done(found.violations.map((v) => `${v.id}: ${v.help} (${
-            v.nodes.map((node) => node.target.join(" ")).join(", ")})`)), (error) => done([String(error)]));""")
 
 
 def on_screen(page, url, files, downloads, width, height):
@@ -115,7 +99,7 @@ def on_screen(page, url, files, downloads, width, height):
     check(layout["box"][0] <= layout["box"][1] and layout["gridRight"] <= layout["boxRight"],
           f"{what}: the console does not fit its box: {layout}")
     check(not layout["unreachable"], f"{what}: controls out of reach: {layout['unreachable']}")
-    violations = axe_violations(page)
+    violations = browser.axe_violations(page, axe)
     check(not violations, f"{what}: axe-core: {violations}")
     driver.execute_script("window.scrollTo(0, 0)")
     driver.save_screenshot(os.path.join(out, f"small-screen-{width}.png"))
@@ -162,20 +146,12 @@ def main():
         for width, height in SCREENS:
             on_screen(page, url, files, downloads, width, height)
         nothing_chosen(page, url, files)
-        strays = [address for address in page.requests()
-                  if not address.startswith(("http://127.0.0.1:", "blob:", "data:"))]
-        check(not strays, f"requests that left 127.0.0.1: {strays}")
-        errors = page.console_errors()
-        check(not errors, f"errors in the browser's console: {errors}")
+        check.stayed_on_machine(page)
     finally:
         driver.quit()
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("the web edition fits a phone's screen and guides a first run")
-    return 0
+    return check.status("the web edition fits a phone's screen and guides a first run")
 
 
 if __name__ == "__main__":
