@@ -63,7 +63,7 @@ function finishRun(state, message) {
   grid.render();
   if (message) element("progress-text").textContent = message;
   document.body.dataset.state = state;
-  element("results").scrollIntoView({block: "start"});
+  element("results").scrollIntoView({block: "nearest"});
 }
 
 const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {
