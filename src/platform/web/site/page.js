@@ -1,7 +1,9 @@
 // The web edition's page: choosing files, running the converter in its
 // worker, showing the report grid and the progress, and saving the results.
+import {createAudition} from "./audition.js";
 import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
+import {createResults} from "./results.js";
 import {createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
@@ -10,8 +12,11 @@ const element = (id) => document.getElementById(id);
 const NOTHING_PICKED = {files: [], folders: []};
 
 const grid = createGrid(element("screen"));
+// The benchmark's run without the results list: ?list=off.
+const listShown = new URLSearchParams(location.search).get("list") !== "off";
 let picked = NOTHING_PICKED;
 let outputs = [];
+let runFiles = new Map();  // the run's picked files by name
 let drawing = false;
 
 function drawSoon() {
@@ -41,21 +46,14 @@ function showProgress({filesDone, filesTotal, bytesDone, bytesTotal}) {
       `${filesDone} of ${filesTotal} files, ${megabytes(bytesDone)} of ${megabytes(bytesTotal)} MB`;
 }
 
-function sizeText(bytes) {
-  return bytes < 1024 ? `${bytes} bytes` : `${Math.round(bytes / 1024)} KB`;
-}
+const results = createResults(element("outputs"), {
+  wavFile: (name) => runFiles.get(name),
+  save: download,
+  audition: createAudition(element("audition")),
+});
 
 function showOutputs() {
-  const list = element("outputs");
-  list.replaceChildren(...outputs.map(({name, blob}) => {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.type = "button";
-    button.textContent = `Save ${name}`;
-    button.addEventListener("click", () => download(name, blob));
-    item.append(button, ` ${sizeText(blob.size)}`);
-    return item;
-  }));
+  if (listShown) results.finish(outputs);
   element("save-all").disabled = outputs.length === 0;
   element("save-status").textContent = outputs.length === 0 ? "No XI files were made." : "";
 }
@@ -71,6 +69,9 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
   console(ops) {
     grid.apply(ops);
     drawSoon();
+  },
+  files(records) {
+    if (listShown) results.add(records);
   },
   progress: showProgress,
   done(made) {
@@ -94,6 +95,8 @@ element("run").addEventListener("submit", (event) => {
   element("convert").disabled = true;
   document.body.dataset.state = "running";
   outputs = [];
+  results.clear();
+  runFiles = new Map(picked.files.map(({file, path}) => [path, file]));
   showOutputs();
   element("save-status").textContent = "";
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
