@@ -29,6 +29,7 @@ after a run goes to OUT/web-edition.png.
 """
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -118,6 +119,49 @@ def compare_grids(what, shown, expected):
                 return
 
 
+# What a file's console row ends with for each outcome of its record.
+ROW_MARKS = {"loop": 'loop "detected"  ;-)', "one to one": "idiot mode", "no zero crossing": "Oops, no ZeroCross detected!",
+             "max amp": "% detected!", "invalid rate": "invalid sample rate!", "can't write": "can't write XI file!",
+             "can't read": "can't read WAV file!"}
+INFO = re.compile(r"──→\s*(\d+)\s*bit │\s*([\d.]+)\s*kHz")
+
+
+def check_results(what, page, shown_grid, expected_files):
+    """The results list: one entry per file row of the console, in order,
+    whose record says what the row says; an XI file's header (the native
+    one) agrees with the record, and the picture, drawn from the record and
+    the XI file, shades exactly the cut."""
+    rows = [characters for characters, _ in shown_grid if characters[17:20] == "──→"]
+    entries = page.results()
+    if not check(len(entries) == len(rows), f"{what}: {len(entries)} results for {len(rows)} file rows"):
+        return
+    for entry, row in zip(entries, rows):
+        wav, outcome, cut = entry["wav"], entry["outcome"], int(entry["cut"])
+        name = "".join(c.upper() if "a" <= c <= "z" else c for c in wav)
+        mark = {"cut": f"cutted samples: {cut:5d}", "wav refused": f"{entry['message']}!"}.get(outcome,
+                                                                                             ROW_MARKS.get(outcome))
+        check(row[4:4 + min(len(name), 5)] == name[:5] and mark is not None and mark in row,
+              f"{what}: the record of {wav} ({outcome}, {cut} cut) is not its row {row!r}")
+        info = INFO.search(row)
+        if info and outcome != "wav refused":
+            bits, rate = int(entry["bits"]), int(entry["rate"])
+            check(int(info.group(1)) == bits and abs(float(info.group(2)) - rate / 1000) < 0.051,
+                  f"{what}: {wav} has {bits} bits at {rate} Hz, its row {info.group(0)!r}")
+        xi = expected_files.get(entry["xi"])
+        check((entry["xi"] == "") == (xi is None), f"{what}: {wav} names XI file {entry['xi']!r}")
+        if not xi:
+            continue
+        bits, frame = int(entry["bits"]), int(entry["bits"]) // 8
+        looped = outcome == "loop"
+        length = int.from_bytes(xi[298:302], "little") // frame
+        expected_length = int(entry["dataSize"]) // frame - cut - (1 if looped else 0)
+        check(length == expected_length and bool(xi[312] & 0x10) == (bits == 16) and bool(xi[312] & 3) == looped,
+              f"{what}: {entry['xi']} holds {length} frames, type {xi[312]:#x}; its record says {expected_length}")
+        check(entry.get("agrees") == "true" and entry.get("trimmedTo") == str(cut) and entry["problem"] is None,
+              f"{what}: the picture of {entry['xi']} shades frames 0 to {entry.get('trimmedTo')}, the cut is {cut}"
+              f" ({entry['problem']})")
+
+
 def downloaded(downloads, name):
     return open(browser.wait_for_download(downloads, name), "rb").read()
 
@@ -142,7 +186,9 @@ def run_table(page, url, files, downloads):
         expected_grid, expected_files = native_run(files, arguments)
         page.open(url, files)
         check(page.convert(pattern, percent) == "done", f"{what}: the page's run did not finish")
-        compare_grids(what, page.grid(), expected_grid)
+        shown_grid = page.grid()
+        compare_grids(what, shown_grid, expected_grid)
+        check_results(what, page, shown_grid, expected_files)
         names = page.output_names()
         check(sorted(names) == sorted(expected_files), f"{what}: XI files {names}, natively {sorted(expected_files)}")
         if not names:

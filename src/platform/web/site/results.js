@@ -121,6 +121,10 @@ export function createResults(list, {wavFile, save, audition}) {
     item.dataset.index = entries.length;
     const title = record.xiName ? `${record.wavName} → ${record.xiName}` : `${record.wavName} (no XI file)`;
     item.append(paragraph("names", title), paragraph("facts", `${factsText(record)}: ${outcomeText(record)}`));
+    // The record, as the page was told it, for whoever checks the list.
+    Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
+                                 rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
+                                 message: record.message});
     const entry = {record, item, canvas: null, blob: null, drawn: false};
     item.addEventListener("focusin", () => select(entry));
     item.addEventListener("click", () => select(entry));
