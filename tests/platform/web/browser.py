@@ -13,7 +13,9 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: F401 (for the tests)
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys  # noqa: F401 (for the tests)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):

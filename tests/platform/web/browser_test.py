@@ -15,7 +15,7 @@ a drop whose files cannot be read. A last check converts a 256 MiB file and
 measures the memory of the page and its workers. A screenshot of the page
 after a run goes to OUT/web-edition.png.
 
-  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM]
+  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
     SITE          the built web folder (build-web/site)
     NATIVE_BUILD  a native build with krivelan, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
@@ -23,6 +23,8 @@ after a run goes to OUT/web-edition.png.
     --read-shim   the test suite's libfail_read_shim.so: with it, a run with a
                   file that becomes unreadable is set beside a native run
                   whose reads of that file fail
+    --axe         axe-core's axe.min.js: with it, the page after a run with the
+                  results list open must have no violation
     --write-shim  the test suite's libfail_write_shim.so: with it, a run in a
                   browser short of room for Blobs is set beside a native run
                   whose writes fail
@@ -47,7 +49,7 @@ def option(name):
     return next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith(f"--{name}=")), None)
 
 
-read_shim, write_shim = option("read-shim"), option("write-shim")
+read_shim, write_shim, axe = option("read-shim"), option("write-shim"), option("axe")
 failures = []
 # What the browser's console said on the way, checked at the end.
 console_errors = []
@@ -160,6 +162,62 @@ def check_results(what, page, shown_grid, expected_files):
         check(entry.get("agrees") == "true" and entry.get("trimmedTo") == str(cut) and entry["problem"] is None,
               f"{what}: the picture of {entry['xi']} shades frames 0 to {entry.get('trimmedTo')}, the cut is {cut}"
               f" ({entry['problem']})")
+
+
+def active(page):
+    """What has the keyboard's focus: its class and text."""
+    return page.driver.execute_script("return [document.activeElement.className, document.activeElement.textContent]")
+
+
+def tab_to(page, class_name, limit=200):
+    """Tabs on until an element of that class has the focus."""
+    keys = browser.ActionChains(page.driver)
+    for _ in range(limit):
+        keys.send_keys(browser.Keys.TAB).perform()
+        if class_name in active(page)[0].split():
+            return True
+    return check(False, f"no {class_name} reached with Tab")
+
+
+def note_shown(page):
+    return page.driver.execute_script("return document.querySelector('#audition .note').textContent")
+
+
+def run_audition(page, url, files):
+    """After a run with a trimmed file, a loop and a refusal: axe-core finds
+    no violation with the results list open; the list and the tracker
+    keyboard work with the keyboard alone (Tab to an entry's Play, Enter;
+    Q and W as notes; an on-screen key), while a key typed into the pattern
+    field plays nothing. Ends with the picture in view, for the screenshot."""
+    print("== the results list and the keyboard", flush=True)
+    # The screenshot's names stay within ASCII, which every machine has a
+    # font for.
+    page.open(url, [path for path in files if os.path.basename(path).isascii()])
+    check(page.convert("*.*", "5") == "done", "audition: the run did not finish")
+    page.results()
+    if axe:
+        page.driver.execute_script(open(axe, encoding="utf-8").read())
+        violations = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document).then((found) => done(found.violations.map((v) => `${v.id}: ${v.help} (${
+                v.nodes.map((node) => node.target.join(" ")).join(", ")})`)), (error) => done([String(error)]));""")
+        check(not violations, f"axe-core: {violations}")
+    page.driver.execute_script("document.getElementById('save-all').focus()")
+    keys = browser.ActionChains(page.driver)
+    if tab_to(page, "play"):
+        keys.send_keys(browser.Keys.ENTER).perform()
+        page.wait_for(lambda: note_shown(page).endswith("C-5"), 20, "Play by Enter")
+        for key, note in (("w", "D-5"), ("z", "C-4")):
+            keys.send_keys(key).perform()
+            page.wait_for(lambda: note_shown(page).endswith(note), 20, f"the note of key {key}")
+    if tab_to(page, "key"):
+        keys.send_keys(browser.Keys.TAB, browser.Keys.TAB, browser.Keys.ENTER).perform()
+        page.wait_for(lambda: note_shown(page).endswith("D-4"), 20, "the on-screen key D-4 by Enter")
+    page.driver.find_element(browser.By.ID, "pattern").send_keys("q")
+    check(note_shown(page).endswith("D-4"), f"a key typed into the pattern played a note: {note_shown(page)!r}")
+    page.driver.find_element(browser.By.ID, "pattern").send_keys(browser.Keys.BACKSPACE)
+    page.driver.execute_script("""
+        document.querySelector('#outputs li[aria-current]').scrollIntoView({block: 'center'});""")
 
 
 def downloaded(downloads, name):
@@ -426,11 +484,11 @@ def main():
         url = origin + "index.html"
         page = browser.Page(driver, url)
         run_table(page, url, files, downloads)
-        # The screenshot's names stay within ASCII, which every machine has a
-        # font for.
-        page.open(url, [path for path in files if os.path.basename(path).isascii()])
-        page.convert("*.*", "5")
+        run_audition(page, url, files)
+        # The whole page: the report, the list with a picture, the keyboard.
+        driver.set_window_size(1100, page.driver.execute_script("return document.body.scrollHeight") + 140)
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
+        driver.set_window_size(1100, 1300)
         run_many(page, url, files)
         run_folder(page, url, files)
         run_saving_into_folder(page, url, files)

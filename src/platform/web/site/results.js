@@ -120,7 +120,9 @@ export function createResults(list, {wavFile, save, audition}) {
     const item = document.createElement("li");
     item.dataset.index = entries.length;
     const title = record.xiName ? `${record.wavName} → ${record.xiName}` : `${record.wavName} (no XI file)`;
-    item.append(paragraph("names", title), paragraph("facts", `${factsText(record)}: ${outcomeText(record)}`));
+    // A refused WAV file's numbers were never read.
+    const facts = record.outcome === "wav refused" ? outcomeText(record) : `${factsText(record)}: ${outcomeText(record)}`;
+    item.append(paragraph("names", title), paragraph("facts", facts));
     // The record, as the page was told it, for whoever checks the list.
     Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
                                  rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
