@@ -68,9 +68,10 @@ def live_memory_after_run(page):
     """The live memory of the page and its workers once the run is over and
     the pictures in view are drawn, in KiB."""
     time.sleep(1)
-    return page.driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        performance.measureUserAgentSpecificMemory().then((measured) => done(measured.bytes >> 10));""")
+    page.driver.execute_script("window.livePeak = 0; window.measuring = false;")
+    browser._measure_live_memory(page.driver)
+    page.wait_for(lambda: not page.driver.execute_script("return window.measuring"), what="the memory measurement")
+    return page.driver.execute_script("return window.livePeak") // 1024
 
 
 def list_cost(driver, origin, paths):

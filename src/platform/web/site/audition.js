@@ -14,13 +14,17 @@ export function createAudition(panel) {
   const noteShown = panel.querySelector(".note");
   const keys = panel.querySelector(".keys");
   const stopButton = panel.querySelector(".stop");
+  let context = null;
   let player = null;
   let chosen = null;      // {name, instrument()} of the selected entry
   let instrument = null;  // its decoded instrument, once played
   let sounding = null;
 
+  // Called in the handler of the user's gesture, before anything is awaited.
   function playerOf() {
-    player ??= createPlayer(new AudioContext());
+    context ??= new AudioContext();
+    player ??= createPlayer(context);
+    if (context.state === "suspended") context.resume();
     return player;
   }
 
@@ -42,12 +46,12 @@ export function createAudition(panel) {
 
   async function play(note = C5) {
     if (!chosen) return;
+    playerOf();
     const playing = chosen;
-    const player = playerOf();
     const decoded = instrument ?? await playing.instrument();
     if (playing !== chosen) return;
     instrument = decoded;
-    sound(player.play(decoded, note), `${playing.name}: ${noteName(note)}`);
+    sound(playerOf().play(decoded, note), `${playing.name}: ${noteName(note)}`);
   }
 
   for (const {label, note} of TRACKER_KEYS) {
@@ -77,6 +81,9 @@ export function createAudition(panel) {
   setEnabled();
 
   return {
+    // Readies the sound, in a gesture's handler, for a play that follows
+    // after reading.
+    ready: () => void playerOf(),
     select(entry) {
       chosen = entry;
       instrument = null;

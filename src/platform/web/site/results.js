@@ -4,11 +4,15 @@
 // picture (waveform.js) once it scrolls into view, and offers Play, Play
 // original and Save. Samples are decoded only to draw a picture or to play,
 // and let go afterwards: a picture keeps one lowest and highest value per
-// column, and only the selected entry keeps its decoded instrument, for the
-// tracker keyboard.
+// column (and its canvas pixels only while in view), and only the selected
+// entry keeps its decoded instrument, for the tracker keyboard.
 //
 //   const results = createResults(list, {wavFile(name) -> File, save(name, blob), audition});
 //   results.add(records); results.finish(outputs); results.clear();
+//
+// Each entry's element carries its record in data attributes and, once its
+// picture is made, what the picture is drawn from (data-trimmed-to,
+// data-start, data-loop) and whether the XI file agrees (data-agrees).
 import {decodeXi, readXiHeader, XI_HEADER_SIZE} from "./xi_file.js";
 import {pcmSamples} from "./pcm.js";
 import {drawPicture, pictureOf} from "./waveform.js";
@@ -74,34 +78,47 @@ function paragraph(className, text) {
 }
 
 export function createResults(list, {wavFile, save, audition}) {
-  const entries = [];  // {record, item, canvas, blob, drawn}
+  const entries = [];  // {record, item, canvas, blob, picture: a promise once made}
   let selected = null;
 
-  // Draws an entry's picture from its XI file's header over the WAV's data,
-  // and marks the entry with what the picture was drawn from and whether the
-  // XI file agrees with the record.
-  async function draw(entry) {
-    entry.drawn = true;
-    const {record, item, canvas, blob} = entry;
+  // Works out an entry's picture from its XI file's header over the WAV's
+  // data, and marks the entry with what the picture is drawn from and
+  // whether the XI file agrees with the record. The samples go once the
+  // picture's columns are made.
+  async function makePicture(entry) {
+    const {record, item, blob} = entry;
     const header = readXiHeader(new Uint8Array(await blob.slice(0, XI_HEADER_SIZE).arrayBuffer()));
     const picture = pictureOf(await wavSamples(wavFile(record.wavName), record), header, PICTURE_WIDTH,
                               framesOf(record));
-    drawPicture(canvas.getContext("2d"), picture, PICTURE_HEIGHT);
     const agreed = agrees(header, record) && picture.trimmed.to === record.cutSamples;
     Object.assign(item.dataset, {trimmedTo: picture.trimmed.to, start: picture.start, agrees: agreed,
                                  loop: picture.loop ? `${picture.loop.from}-${picture.loop.to}` : ""});
     if (!agreed) item.append(paragraph("mismatch", "The XI file does not match the report."));
+    return picture;
+  }
+
+  // A canvas in view holds its pixels; one out of view gives them up and
+  // is drawn again from the picture's columns when it comes back.
+  function show(entry, inView) {
+    const {canvas} = entry;
+    if (!inView) {
+      canvas.width = 0;
+      return;
+    }
+    entry.picture ??= makePicture(entry);
+    entry.picture.then((picture) => {
+      if (canvas.width !== 0) return;
+      Object.assign(canvas, {width: PICTURE_WIDTH, height: PICTURE_HEIGHT});
+      drawPicture(canvas.getContext("2d"), picture, PICTURE_HEIGHT);
+    }, (error) => {
+      if (!entry.item.querySelector(".mismatch")) {
+        entry.item.append(paragraph("mismatch", `No picture: ${error.message}`));
+      }
+    });
   }
 
   const observer = new IntersectionObserver((seen) => {
-    for (const {isIntersecting, target} of seen) {
-      const entry = entries[target.dataset.index];
-      if (!isIntersecting || entry.drawn || !entry.blob) continue;
-      observer.unobserve(target);
-      draw(entry).catch((error) => {
-        entry.item.append(paragraph("mismatch", `No picture: ${error.message}`));
-      });
-    }
+    for (const {isIntersecting, target} of seen) show(entries[target.dataset.index], isIntersecting);
   });
 
   function select(entry) {
@@ -127,11 +144,11 @@ export function createResults(list, {wavFile, save, audition}) {
     Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
                                  rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
                                  message: record.message});
-    const entry = {record, item, canvas: null, blob: null, drawn: false};
+    const entry = {record, item, canvas: null, blob: null, picture: null};
     item.addEventListener("focusin", () => select(entry));
     item.addEventListener("click", () => select(entry));
     if (CONVERTED.has(record.outcome)) {
-      entry.canvas = Object.assign(document.createElement("canvas"), {width: PICTURE_WIDTH, height: PICTURE_HEIGHT});
+      entry.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
       entry.canvas.setAttribute("role", "img");
       entry.canvas.setAttribute("aria-label", `Waveform of ${record.wavName}; the shaded part is cut`);
       item.append(entry.canvas);
