@@ -157,7 +157,8 @@ export function createResults(list, {wavFile, save, audition}) {
     controls.className = "controls";
     if (record.dataSize >= record.bits / 8 && (record.bits === 8 || record.bits === 16) && record.sampleRate > 0) {
       controls.append(button("Play original", "play-original", async () => {
-      select(entry);
+        select(entry);
+        audition.ready();
         audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
       }));
     }
