@@ -13,7 +13,9 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: F401 (for the tests)
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys  # noqa: F401 (for the tests)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -233,11 +235,30 @@ class Page:
 
     def output_names(self):
         return [button.text.removeprefix("Save ") for button in
-                self.driver.find_elements(By.CSS_SELECTOR, "#outputs button")]
+                self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save")]
 
     def save_each(self):
-        for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button"):
+        for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save"):
             button.click()
+
+    def results(self, pictures=True):
+        """The results list's entries in order, each as the record the page
+        was told and, with pictures, what its picture was drawn from: every
+        entry with a picture is scrolled into view until it is drawn."""
+        count = self.driver.execute_script("return document.querySelectorAll('#outputs li').length")
+        for index in range(count if pictures else 0):
+            if self.driver.execute_script("""
+                    const item = document.querySelectorAll('#outputs li')[arguments[0]];
+                    if (!item.querySelector('button.save')) return false;
+                    item.scrollIntoView();
+                    return true;""", index):
+                self.wait_for(lambda: self.driver.execute_script(
+                    "return document.querySelectorAll('#outputs li')[arguments[0]].dataset.agrees !== undefined ||"
+                    " document.querySelectorAll('#outputs li')[arguments[0]].querySelector('.mismatch') !== null",
+                    index), 60, f"the picture of entry {index + 1}")
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#outputs li')].map((item) => ({...item.dataset,
+                problem: item.querySelector('.mismatch')?.textContent ?? null}));""")
 
     def save_all_as_zip(self):
         # Chromium can write into a folder, but a headless one cannot ask for

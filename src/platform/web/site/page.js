@@ -1,9 +1,11 @@
 // The web edition's page: choosing files, running the converter in its
 // worker, showing the report grid and the progress, and saving the results.
-import {amountsText, listChosen, sizeText} from "./chosen_files.js";
+import {createAudition} from "./audition.js";
+import {amountsText, listChosen} from "./chosen_files.js";
 import {downloadNote} from "./download_names.js";
 import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
+import {createResults} from "./results.js";
 import {createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
@@ -12,8 +14,11 @@ const element = (id) => document.getElementById(id);
 const NOTHING_PICKED = {files: [], folders: []};
 
 const grid = createGrid(element("screen"));
+// The benchmark's run without the results list: ?list=off.
+const listShown = new URLSearchParams(location.search).get("list") !== "off";
 let picked = NOTHING_PICKED;
 let outputs = [];
+let runFiles = new Map();  // the run's picked files by name
 let drawing = false;
 let runOnNothing = false;
 
@@ -41,19 +46,15 @@ function showProgress({filesDone, filesTotal, bytesDone, bytesTotal}) {
       `${filesDone} of ${filesTotal} files, ${amountsText(bytesDone, bytesTotal)}`;
 }
 
+const results = createResults(element("outputs"), {
+  wavFile: (name) => runFiles.get(name),
+  save: download,
+  saveNote: downloadNote,
+  audition: createAudition(element("audition")),
+});
+
 function showOutputs() {
-  const list = element("outputs");
-  list.replaceChildren(...outputs.map(({name, blob}) => {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.type = "button";
-    button.textContent = `Save ${name}`;
-    button.addEventListener("click", () => download(name, blob));
-    item.append(button, ` ${sizeText(blob.size)}`);
-    const note = downloadNote(name);
-    if (note) item.append(` (${note})`);
-    return item;
-  }));
+  if (listShown) results.finish(outputs);
   element("save-all").disabled = outputs.length === 0;
   element("save-status").textContent = outputs.length === 0 ? "No XI files were made." : "";
 }
@@ -70,6 +71,9 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
   console(ops) {
     grid.apply(ops);
     drawSoon();
+  },
+  files(records) {
+    if (listShown) results.add(records);
   },
   progress: showProgress,
   done(made) {
@@ -94,6 +98,8 @@ element("run").addEventListener("submit", (event) => {
   element("convert").disabled = true;
   document.body.dataset.state = "running";
   outputs = [];
+  results.clear();
+  runFiles = new Map(picked.files.map(({file, path}) => [path, file]));
   showOutputs();
   element("save-status").textContent = "";
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
