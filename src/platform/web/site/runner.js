@@ -7,7 +7,7 @@
 // reaches the next.
 //
 // startWorker() makes a worker; show is what the page does with a run:
-//   {console(ops), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
+//   {console(ops), files(records), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
 //    done(outputs), failed(message)}
 
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
@@ -33,6 +33,8 @@ export function createRunner(startWorker, show) {
     if (data.run !== running || running === null) return;
     if (data.type === "console") {
       show.console(data.ops);
+    } else if (data.type === "files") {
+      show.files(data.records);
     } else if (data.type === "progress") {
       show.progress(data);
     } else if (data.type === "done") {

@@ -5,7 +5,8 @@
 // sends names its run:
 //
 // From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text]}
-// To the page:    {run, type: "console", ops}, {run, type: "progress", ...},
+// To the page:    {run, type: "console", ops}, {run, type: "files", records},
+//                 {run, type: "progress", ...},
 //                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
 //
 // A run that fails ends with "failed"; the page then ends this worker.
