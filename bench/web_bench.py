@@ -83,31 +83,31 @@ MANY = 1000
 
 def cost_per_file(runs=3):
     """Seconds for MANY small files and for one file of their bytes, in the
-    page and natively; then the live memory after 100 and after 10,000
-    small files."""
+    page with its results list and without it, and natively; then, with the
+    list, the live memory after 100 and after 10,000 small files."""
     scratch = tempfile.mkdtemp(prefix="krivelan-web-files-")
-    small = many_files(os.path.join(scratch, "files"), 10000)
-    browser.write_mono_wav(os.path.join(scratch, "files", "ONE.WAV"), SMALL_BYTES * MANY)
+    folder = os.path.join(scratch, "files")
+    small = many_files(folder, 10000)
+    browser.write_mono_wav(os.path.join(folder, "ONE.WAV"), SMALL_BYTES * MANY)
     server = browser.serve(site, browser.IsolatingHandler)
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
+    figures = {}
     try:
-        page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html")
-        page.pick(small + [os.path.join(scratch, "files", "ONE.WAV")])
-        figures = {}
-        # S00??? are the first 1,000 files, S000?? the first 100.
-        figures["many"] = statistics.median(convert_in_page(page, "S00???.WAV") for _ in range(runs))
-        figures["one"] = statistics.median(convert_in_page(page, "ONE.WAV") for _ in range(runs))
-        live = {}
+        for label, query in (("web edition, no results list", "?list=off"), ("web edition, results list", "")):
+            page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html{query}")
+            page.pick(small + [os.path.join(folder, "ONE.WAV")])
+            # S00??? are the first 1,000 files, S000?? the first 100.
+            figures[label] = [statistics.median(convert_in_page(page, name) for _ in range(runs))
+                                      for name in ("S00???.WAV", "ONE.WAV")]
+        figures["live"] = {}
         for what, name in (("100", "S000??.WAV"), ("10000", "S?????.WAV")):
             convert_in_page(page, name)
-            live[what] = settled_live_memory(driver)
-        figures["live"] = live
+            figures["live"][what] = settled_live_memory(driver)
     finally:
         driver.quit()
         server.shutdown()
-    folder = os.path.join(scratch, "files")
-    figures["native many"] = statistics.median(native_seconds(folder, "S00???.WAV") for _ in range(runs))
-    figures["native one"] = statistics.median(native_seconds(folder, "ONE.WAV") for _ in range(runs))
+    figures["native"] = [statistics.median(native_seconds(folder, name) for _ in range(runs))
+                         for name in ("S00???.WAV", "ONE.WAV")]
     shutil.rmtree(scratch)
     return figures
 
@@ -127,16 +127,13 @@ def settled_live_memory(driver):
 
 
 def print_cost_per_file(figures, count=MANY):
-    print(f"{str(count) + ' files of 4 KB against one file of their bytes':<48} {'seconds':>10} {'ms/file':>8}")
-    print(f"{'web edition, ' + str(count) + ' files':<48} {figures['many']:>10.3f} "
-          f"{figures['many'] * 1000 / count:>8.2f}")
-    print(f"{'web edition, one file':<48} {figures['one']:>10.3f}")
-    print(f"{'  many / one':<48} {figures['many'] / figures['one']:>10.1f}")
-    print(f"{'native, ' + str(count) + ' files':<48} {figures['native many']:>10.3f} "
-          f"{figures['native many'] * 1000 / count:>8.2f}")
-    print(f"{'native, one file':<48} {figures['native one']:>10.3f}")
+    print(f"{str(count) + ' files of 4 KB against one file of their bytes':<48} {'files s':>8} {'one s':>8} "
+          f"{'ratio':>6} {'ms/file':>8}")
+    for label in ("web edition, no results list", "web edition, results list", "native"):
+        many, one = figures[label]
+        print(f"{label:<48} {many:>8.3f} {one:>8.3f} {many / one:>6.1f} {many * 1000 / count:>8.2f}")
     print()
-    print(f"{'live memory after a run of small files':<48} {'page KiB':>10} {'workers KiB':>12}")
+    print(f"{'live memory after a run of small files, listed':<48} {'page KiB':>10} {'workers KiB':>12}")
     for count in ("100", "10000"):
         page, workers = figures["live"][count]
         print(f"{'  after ' + count + ' files':<48} {page:>10} {workers:>12}")
