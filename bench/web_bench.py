@@ -91,6 +91,8 @@ def cost_per_file(runs=3):
     browser.write_mono_wav(os.path.join(folder, "ONE.WAV"), SMALL_BYTES * MANY)
     server = browser.serve(site, browser.IsolatingHandler)
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
+    # A page that lists 10,000 results takes a while to measure.
+    driver.set_script_timeout(600)
     figures = {}
     try:
         for label, query in (("web edition, no results list", "?list=off"), ("web edition, results list", "")):
