@@ -216,8 +216,9 @@ same_as windows deb
 
 echo "== web edition zip in headless Chromium"
 entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
-expected_entries=$(printf "$web/%s\n" "" fflate.js grid.js index.html page.js picking.js runner.js saving.js style.css \
-    worker/ worker/host.js worker/krivelan.js worker/krivelan.wasm worker/reader.js worker/reading.js worker/worker.js |
+expected_entries=$(printf "$web/%s\n" "" fflate.js grid.js index.html one_module.js page.js picking.js runner.js \
+    saving.js style.css worker/ worker/bank_run.js worker/host.js worker/krivelan-bank.js worker/krivelan-bank.wasm \
+    worker/krivelan.js worker/krivelan.wasm worker/reader.js worker/reading.js worker/worker.js |
     LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "$web.zip holds $(words "$entries")"
 if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
