@@ -144,5 +144,9 @@ void reportInvalidRate() { writeLine(LIGHT_RED, "invalid sample rate!"); }
 // own, with the message from column 24 like a rejected file's.
 void reportCantWriteXi() { reportError("can't write XI file"); }
 void reportCantReadWav() { reportError("can't read WAV file"); }
+void reportCantReadWavBeforeOutcome() {
+    writeLineEnd();
+    reportCantReadWav();
+}
 
 }  // namespace console

@@ -25,6 +25,9 @@ void reportInvalidRate();
 // put in place; or its sample data could not be read.
 void reportCantWriteXi();
 void reportCantReadWav();
+// The same when the read failed during the trim scan, before the line had
+// its outcome: the line ends behind the information fields.
+void reportCantReadWavBeforeOutcome();
 
 // A name of at most 12 characters as it is; a longer one as 12 characters
 // that keep its extension visible, such as MY_LONG~.WAV. Returned in buffer.

@@ -47,9 +47,15 @@ bool acceptWav(ConversionJob& job, platform::InputFile& input) {
 }
 
 // The trim analysis, and the end of the file's line with what it found.
+// Bytes a failed read left out count as silence, which is no finding about
+// the file: that gets the read message instead of the "max amp" one.
 bool placeSampleStart(ConversionJob& job, const Settings& settings, platform::InputFile& input) {
     if (!findSampleStart(job, settings, input)) {
-        console::reportMaxAmp(job.maxAmplitude, fullScale(job.wav.bitsPerSample));
+        if (input.readFailed) {
+            console::reportCantReadWavBeforeOutcome();
+        } else {
+            console::reportMaxAmp(job.maxAmplitude, fullScale(job.wav.bitsPerSample));
+        }
         return false;
     }
     console::reportOutcome(job.crossingFound, settings.idiotMode, job.loopDetected, job.cutSamples);
@@ -84,7 +90,8 @@ void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::I
     }
     buildXiHeader(job);
     if (!placeSampleStart(job, settings, input)) {
-        removeStaleXiFile(job, input, output);
+        // After a failed read an earlier XI file stays: nothing is known of this one.
+        if (!input.readFailed) removeStaleXiFile(job, input, output);
         return;
     }
     writeXiFile(job, settings, input, output);

@@ -172,14 +172,27 @@ TEST(Hostile, StrangeNamesAndEntries) {
 #endif
 
 #ifdef FAIL_READ_SHIM
+// Reads fail from byte 100 on: behind the trigger (the sample data are cut
+// short) or before it (the trim scan itself reads nothing more, which is no
+// finding of silence). Either way the file gets the read message and an
+// earlier XI file stays as it was.
 TEST(Hostile, ReadThatFailsMidwayLeavesNoFile) {
     ScratchDir dir;
+    std::vector<int> lateTrigger(200, -1);
+    lateTrigger.insert(lateTrigger.end(), 2000, 12000);
     writeFile(dir / "FAILREAD.WAV", convertingWav({.loudSamples = 2000}));
-    writeFile(dir / "FAILREAD.XI", {'o', 'l', 'd'});
+    writeFile(dir / "FAILREAD2.WA", wav16(lateTrigger));
+    for (const char* name : {"FAILREAD.XI", "FAILREAD2.XI"}) writeFile(dir / name, {'o', 'l', 'd'});
     const std::string output =
         runOnHostileFolder(dir.path, {std::string("LD_PRELOAD=") + FAIL_READ_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
-    EXPECT_NE(output.find("                       can't read WAV file!"), std::string::npos) << output;
-    EXPECT_EQ(readFile(dir / "FAILREAD.XI"), (Bytes{'o', 'l', 'd'})) << "the earlier file stays as it was";
+    for (const char* name : {"FAILREAD", "FAILREAD2"}) {
+        const std::size_t line = output.find(std::string(name) + ".");
+        ASSERT_NE(line, std::string::npos) << output;
+        const std::size_t below = output.find('\n', line) + 1;
+        EXPECT_EQ(output.substr(below, output.find('\n', below) - below), "                       can't read WAV file!")
+            << output;
+        EXPECT_EQ(readFile(dir / (std::string(name) + ".XI")), (Bytes{'o', 'l', 'd'})) << "the earlier file stays as it was";
+    }
 }
 #endif
 
