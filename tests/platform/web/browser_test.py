@@ -210,14 +210,14 @@ def run_short_of_room(page, url, files, write_shim):
 def run_unreadable(page, url, files, read_shim):
     """A picked file that becomes unreadable during the run (the browser's
     stream of it fails from byte 100 on) gets no XI file, and the run goes
-    on, as natively for a file whose reads fail from that byte on: the trim
-    finds no sample above the level, and in idiot mode the copy gets "can't
-    read WAV file!"."""
+    on, as natively for a file whose reads fail from that byte on: it gets
+    "can't read WAV file!", from the trim's scan as from idiot mode's copy."""
     folder = tempfile.mkdtemp(prefix="krivelan-unreadable-")
     chosen = [os.path.join(folder, "FAILREAD.WAV")]
     shutil.copy(next(path for path in files if path.endswith(os.sep + "piano.wav")), chosen[0])
     chosen += [path for path in files if path.endswith((os.sep + "organ-loop.wav", os.sep + "quiet.wav"))]
-    for percent, shown in (("", "max amp  0.0% detected!"), ("-1", "can't read WAV file!")):
+    shown = "can't read WAV file!"
+    for percent in ("", "-1"):
         what = f"unreadable, percentage {percent or 'left out'}"
         print(f"== a file that becomes unreadable, percentage {percent or 'left out'}", flush=True)
         expected_grid, expected_files = native_run(chosen, ["*.*", percent] if percent else ["*.*"],
