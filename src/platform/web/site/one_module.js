@@ -7,7 +7,7 @@
 import {createGrid} from "./grid.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
-export const MODULE_NAME = "KRIVELAN.XM";
+const MODULE_NAME = "KRIVELAN.XM";
 const MODULES_ARCHIVE = "krivelan-xm-modules.zip";
 
 // The bank's command line: the module's name and every XI file of the run,
