@@ -1,5 +1,7 @@
 #include "driver/batch.h"
 
+#include <algorithm>
+
 #include "analysis/loop.h"
 #include "analysis/trim.h"
 #include "console/console.h"
@@ -18,11 +20,20 @@ void removeStaleXiFile(const ConversionJob& job, platform::InputFile& input, pla
     platform::removeStaleOutput(output, job.outputName.view(), input.identity);
 }
 
-void writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
-                 platform::OutputFile& output) {
+using platform::FileOutcome;
+
+// What a converted file's line ends with.
+FileOutcome convertedOutcome(const ConversionJob& job, const Settings& settings) {
+    if (!job.crossingFound) return FileOutcome::NoZeroCrossing;
+    if (settings.idiotMode) return FileOutcome::OneToOne;
+    return job.loopDetected ? FileOutcome::Loop : FileOutcome::Cut;
+}
+
+FileOutcome writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                        platform::OutputFile& output) {
     if (!platform::createOutput(output, job.outputName.view())) {
         console::reportCantWriteXi();
-        return;
+        return FileOutcome::CantWrite;
     }
     finishXiHeader(job, output);
     writeSampleData(job, settings, input, output);
@@ -30,20 +41,24 @@ void writeXiFile(ConversionJob& job, const Settings& settings, platform::InputFi
     if (input.readFailed) {
         platform::discardOutput(output);
         console::reportCantReadWav();
-        return;
+        return FileOutcome::CantRead;
     }
-    if (!platform::commitOutput(output, input.identity)) console::reportCantWriteXi();
+    if (!platform::commitOutput(output, input.identity)) {
+        console::reportCantWriteXi();
+        return FileOutcome::CantWrite;
+    }
+    return convertedOutcome(job, settings);
 }
 
 // The WAV checks and their report: the name as soon as the tags match, so
 // that a terminal shows it while the chunks are walked and the sample is
-// trimmed; a refused file's message behind it. True for an accepted file.
-bool acceptWav(ConversionJob& job, platform::InputFile& input) {
-    if (checkRiffTags(job, input) == WavCheck::NotWave) return false;
+// trimmed; a refused file's message behind it.
+WavCheck acceptWav(ConversionJob& job, platform::InputFile& input) {
+    if (checkRiffTags(job, input) == WavCheck::NotWave) return WavCheck::NotWave;
     console::reportName(job.foundName.view());
-    if (readWavHeader(job, input) == WavCheck::Accepted) return true;
+    if (readWavHeader(job, input) == WavCheck::Accepted) return WavCheck::Accepted;
     console::reportError(job.errorMessage);
-    return false;
+    return WavCheck::Rejected;
 }
 
 // The trim analysis, and the end of the file's line with what it found.
@@ -62,6 +77,53 @@ bool placeSampleStart(ConversionJob& job, const Settings& settings, platform::In
     return true;
 }
 
+// The steps behind an accepted WAV file's checks, up to what became of it.
+FileOutcome convertAccepted(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                            platform::OutputFile& output) {
+    if (!settings.idiotMode) detectLoop(job, input);
+    platform::seekInput(input, job.wav.dataStart);
+    outputNameFor(job);
+    const auto fileLength = static_cast<std::uint32_t>(job.wav.riffSize) + 8u;
+    console::reportInfo(job.wav.bitsPerSample, job.wav.sampleRate, fileLength);
+    // A rate below 1 has no pitch: the file is not converted.
+    if (job.wav.sampleRate < 1) {
+        console::reportInvalidRate();
+        removeStaleXiFile(job, input, output);
+        return FileOutcome::InvalidRate;
+    }
+    buildXiHeader(job);
+    if (!placeSampleStart(job, settings, input)) {
+        // After a failed read an earlier XI file stays: nothing is known of this one.
+        if (input.readFailed) return FileOutcome::CantRead;
+        removeStaleXiFile(job, input, output);
+        return FileOutcome::MaxAmpRefused;
+    }
+    return writeXiFile(job, settings, input, output);
+}
+
+bool madeXiFile(FileOutcome outcome) {
+    return outcome == FileOutcome::Cut || outcome == FileOutcome::Loop || outcome == FileOutcome::OneToOne ||
+           outcome == FileOutcome::NoZeroCrossing;
+}
+
+// Tells a system that shows the files what became of this one; dataSize is
+// the data chunk's size before the loop and the cut shortened it.
+void tellFileFinished(const ConversionJob& job, std::uint64_t dataSize, FileOutcome outcome) {
+    if (platform::fileReports == nullptr) return;
+    platform::FileRecord record;
+    record.wavName = job.realName.view();
+    if (madeXiFile(outcome)) record.xiName = job.outputName.view();
+    record.bits = job.wav.bitsPerSample;
+    record.sampleRate = job.wav.sampleRate;
+    record.dataStart = job.wav.dataStart;
+    record.dataSize = dataSize;
+    record.outcome = outcome;
+    if (outcome == FileOutcome::WavRefused) record.message = job.errorMessage;
+    record.cutSamples = job.cutSamples;
+    record.maxAmplitude = job.maxAmplitude;
+    platform::fileReports->fileFinished(record);
+}
+
 }  // namespace
 
 void outputNameFor(ConversionJob& job) {
@@ -76,25 +138,12 @@ void outputNameFor(ConversionJob& job) {
 
 void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
                        platform::OutputFile& output) {
-    if (!acceptWav(job, input)) return;
-    if (!settings.idiotMode) detectLoop(job, input);
-    platform::seekInput(input, job.wav.dataStart);
-    outputNameFor(job);
-    const auto fileLength = static_cast<std::uint32_t>(job.wav.riffSize) + 8u;
-    console::reportInfo(job.wav.bitsPerSample, job.wav.sampleRate, fileLength);
-    // A rate below 1 has no pitch: the file is not converted.
-    if (job.wav.sampleRate < 1) {
-        console::reportInvalidRate();
-        removeStaleXiFile(job, input, output);
-        return;
-    }
-    buildXiHeader(job);
-    if (!placeSampleStart(job, settings, input)) {
-        // After a failed read an earlier XI file stays: nothing is known of this one.
-        if (!input.readFailed) removeStaleXiFile(job, input, output);
-        return;
-    }
-    writeXiFile(job, settings, input, output);
+    const WavCheck check = acceptWav(job, input);
+    if (check == WavCheck::NotWave) return;
+    const auto dataSize = static_cast<std::uint64_t>(std::max<std::int64_t>(job.wav.dataSize, 0));
+    const FileOutcome outcome =
+        check == WavCheck::Accepted ? convertAccepted(job, settings, input, output) : FileOutcome::WavRefused;
+    tellFileFinished(job, dataSize, outcome);
 }
 
 void processFile(ConversionJob& job, const Settings& settings, std::string_view directory) {

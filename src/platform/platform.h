@@ -164,6 +164,41 @@ StdoutScreen prepareStdout();
 // closed pipe does not end the run once installInterruptCleanup has run).
 void writeStdout(std::string_view bytes);
 
+// What became of one file, as its report line tells it: for a system that
+// shows each file beside the console (the web edition's results list).
+enum class FileOutcome : std::uint8_t {
+    Cut,               // converted, cutSamples cut ahead of the first zero crossing
+    Loop,              // converted whole, as a loop
+    OneToOne,          // converted whole (idiot mode)
+    NoZeroCrossing,    // converted whole: no crossing was found
+    MaxAmpRefused,     // not converted: nothing reached the trigger level
+    WavRefused,        // not converted: message says why
+    InvalidRate,       // not converted: a rate below 1
+    CantWrite,         // the XI file could not be written
+    CantRead,          // the WAV file could not be read to its end
+};
+
+struct FileRecord {
+    std::string_view wavName;  // as spelled on disk: what was opened
+    std::string_view xiName;   // the XI file made; empty when none was
+    std::uint16_t bits = 0;
+    std::int32_t sampleRate = 0;
+    std::uint64_t dataStart = 0;
+    std::uint64_t dataSize = 0;  // the data chunk's bytes, within the file, before the loop and the cut
+    FileOutcome outcome = FileOutcome::Cut;
+    std::string_view message;  // a refused WAV file's reason
+    std::uint32_t cutSamples = 0;
+    std::uint16_t maxAmplitude = 0;
+};
+
+// Told of each file whose report line is finished, in report order.
+struct FileReports {
+    void (*fileFinished)(const FileRecord& record);
+};
+// Set by a system that shows the files (before the run's first file); the
+// others leave it unset.
+inline const FileReports* fileReports = nullptr;
+
 // Removes the current temporary output file if the run is interrupted
 // (SIGINT, SIGTERM, SIGHUP), then ends the process as the signal would.
 // Signals ignored at start stay ignored. Also ignores SIGPIPE, so that

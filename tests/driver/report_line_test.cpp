@@ -30,7 +30,7 @@ const console::Renderer RECORDER = {
     [] {}, [] {}, [] {},
 };
 
-std::vector<Shown> convert(const Bytes& file) {
+std::vector<Shown> convert(const Bytes& file, const Settings& settings = {}) {
     console::initConsole(RECORDER, 80, 25);
     shown.clear();
     ConversionJob job;
@@ -41,7 +41,7 @@ std::vector<Shown> convert(const Bytes& file) {
     watchedInput = &input;
     std::vector<std::uint8_t> sink;
     platform::OutputFile output = memoryOutput(sink);
-    convertOpenedFile(job, Settings{}, input, output);
+    convertOpenedFile(job, settings, input, output);
     watchedInput = nullptr;
     platform::closeInput(input);
     return shown;
@@ -86,4 +86,67 @@ TEST(ReportLine, RefusedFileGetsItsNameAtOnceAndNotAWaveNothing) {
     Bytes notWave = buildWav(stereo);
     notWave[8] = 'w';
     EXPECT_TRUE(convert(notWave).empty());
+}
+
+namespace {
+
+std::vector<platform::FileRecord> told;
+std::string toldNames;  // each record's names, which point into the job, copied as they come
+const platform::FileReports RECORDS = {[](const platform::FileRecord& record) {
+    told.push_back(record);
+    toldNames += std::string(record.wavName) + ">" + std::string(record.xiName) + ":" + std::string(record.message);
+}};
+
+}  // namespace
+
+TEST(ReportLine, ASystemThatShowsTheFilesIsToldWhatBecameOfEach) {
+    // Silence, then a loud wave that crosses zero.
+    std::vector<int> cut(300, 0);
+    for (int i = 0; i < 100; ++i) cut.push_back(i % 2 == 0 ? 20000 : -20000);
+    std::vector<int> loop(100, 50);
+    WavLayout stereo;
+    stereo.channels = 2;
+    stereo.data = Bytes(400, 0);
+    Settings idiot;
+    idiot.idiotMode = true;
+    struct Case {
+        const char* what;
+        Bytes file;
+        Settings settings;
+        platform::FileOutcome outcome;
+        std::uint16_t bits;
+        std::uint64_t dataSize;
+        std::uint32_t cutSamples;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"a cut", wav16(cut), {}, platform::FileOutcome::Cut, 16, 800, 300, "PIANO.WAV>PIANO.XI:"},
+        {"a loop", wav8(loop, 22050), {}, platform::FileOutcome::Loop, 8, 100, 0, "PIANO.WAV>PIANO.XI:"},
+        {"idiot mode", wav16(cut), idiot, platform::FileOutcome::OneToOne, 16, 800, 0, "PIANO.WAV>PIANO.XI:"},
+        {"quiet", wav16(std::vector<int>(50, 10)), {}, platform::FileOutcome::MaxAmpRefused, 16, 100, 0,
+         "PIANO.WAV>:"},
+        {"stereo", buildWav(stereo), {}, platform::FileOutcome::WavRefused, 16, 0, 0,
+         "PIANO.WAV>:only mono-WAV's supported"},
+    };
+    platform::fileReports = &RECORDS;
+    for (const Case& c : cases) {
+        told.clear();
+        toldNames.clear();
+        convert(c.file, c.settings);
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        const platform::FileRecord& record = told[0];
+        EXPECT_EQ(record.outcome, c.outcome) << c.what;
+        EXPECT_EQ(toldNames, c.names) << c.what;
+        if (c.outcome == platform::FileOutcome::WavRefused) continue;
+        EXPECT_EQ(record.bits, c.bits) << c.what;
+        EXPECT_EQ(record.dataStart, DATA_START) << c.what;
+        EXPECT_EQ(record.dataSize, c.dataSize) << c.what;
+        EXPECT_EQ(record.cutSamples, c.cutSamples) << c.what;
+    }
+    told.clear();
+    Bytes notWave = buildWav(stereo);
+    notWave[8] = 'w';
+    convert(notWave);
+    EXPECT_TRUE(told.empty());
+    platform::fileReports = nullptr;
 }

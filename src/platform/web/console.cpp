@@ -2,6 +2,7 @@
 // console grid's operations as they happen. Nothing goes out as bytes.
 #include "platform/platform.h"
 #include "platform/web/host.h"
+#include "platform/web/layer.h"
 
 namespace platform {
 namespace {
@@ -16,7 +17,11 @@ constexpr console::Renderer PAGE_GRID = {hostConsoleBegin,  hostConsoleClear,  h
 }  // namespace
 
 // The size of a PC text screen; rows that scroll out stay visible above it.
-StdoutScreen prepareStdout() { return {&PAGE_GRID, false, 80, 25}; }
+// The page shows each file's record beside the grid from here on.
+StdoutScreen prepareStdout() {
+    fileReports = &web::PAGE_RESULTS;
+    return {&PAGE_GRID, false, 80, 25};
+}
 
 // The page grid is the only rendering here, so no bytes are ever written.
 void writeStdout(std::string_view) {}

@@ -31,6 +31,18 @@ int hostPlaceOutput(int output, const char* name, int length) { return placeAsyn
 EM_JS(void, hostDropOutput, (int output), { Module.host.dropOutput(output); });
 EM_JS(void, hostRemoveOutput, (const char* name, int length),
       { Module.host.removeOutput(HEAPU8.slice(name, name + length)); });
+EM_JS(void, hostFileFinished,
+      (const char* wavName, int wavNameLength, const char* xiName, int xiNameLength, int bits, int sampleRate,
+       double dataStart, double dataSize, const char* outcome, int outcomeLength, const char* message,
+       int messageLength, double cutSamples, int maxAmplitude),
+      {
+          const text = (at, length) => HEAPU8.slice(at, at + length);
+          Module.host.fileFinished({
+              wavName: text(wavName, wavNameLength), xiName: text(xiName, xiNameLength), bits, sampleRate, dataStart,
+              dataSize, outcome: text(outcome, outcomeLength), message: text(message, messageLength), cutSamples,
+              maxAmplitude
+          });
+      });
 EM_JS(void, hostConsoleBegin, (int columns, int rows), { Module.host.console.begin(columns, rows); });
 EM_JS(void, hostConsoleClear, (), { Module.host.console.clear(); });
 EM_JS(void, hostConsoleSetColour, (int colour), { Module.host.console.setColour(colour); });

@@ -35,6 +35,15 @@ void hostDropOutput(int output);
 // Lets go of an XI file held under that name earlier in the run.
 void hostRemoveOutput(const char* name, int length);
 
+// A file whose report line is finished, for the page's results list: its
+// names (an empty XI name when none was made), its WAV numbers, what became
+// of it (outcome: "cut", "loop", "one to one", "no zero crossing", "max amp",
+// "wav refused", "invalid rate", "can't write", "can't read") and a refused
+// file's message.
+void hostFileFinished(const char* wavName, int wavNameLength, const char* xiName, int xiNameLength, int bits,
+                      int sampleRate, double dataStart, double dataSize, const char* outcome, int outcomeLength,
+                      const char* message, int messageLength, double cutSamples, int maxAmplitude);
+
 // The page's console grid, told the operations of the console's renderer
 // (include/renderer.h) under their names there.
 void hostConsoleBegin(int columns, int rows);

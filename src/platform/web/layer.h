@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace platform::web {
 
 // A directory as the host names it among the picked files: the picked folder
@@ -11,5 +13,8 @@ inline std::string_view hostDirectory(std::string_view directory) {
     while (directory.starts_with("./")) directory.remove_prefix(2);
     return directory;
 }
+
+// Hands each finished file to the page's results list (file_records.cpp).
+extern const FileReports PAGE_RESULTS;
 
 }  // namespace platform::web

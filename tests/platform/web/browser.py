@@ -13,7 +13,9 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: F401 (for the tests)
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys  # noqa: F401 (for the tests)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -131,9 +133,10 @@ class QuietServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def serve(folder, handler=QuietHandler):
-    """A static web server for folder on a free port of 127.0.0.1."""
-    server = QuietServer(("127.0.0.1", 0), functools.partial(handler, directory=folder))
+def serve(folder, handler=QuietHandler, port=0):
+    """A static web server for folder on 127.0.0.1, on a free port unless
+    given one (the address of an earlier server)."""
+    server = QuietServer(("127.0.0.1", port), functools.partial(handler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -232,11 +235,30 @@ class Page:
 
     def output_names(self):
         return [button.text.removeprefix("Save ") for button in
-                self.driver.find_elements(By.CSS_SELECTOR, "#outputs button")]
+                self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save")]
 
     def save_each(self):
-        for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button"):
+        for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save"):
             button.click()
+
+    def results(self, pictures=True):
+        """The results list's entries in order, each as the record the page
+        was told and, with pictures, what its picture was drawn from: every
+        entry with a picture is scrolled into view until it is drawn."""
+        count = self.driver.execute_script("return document.querySelectorAll('#outputs li').length")
+        for index in range(count if pictures else 0):
+            if self.driver.execute_script("""
+                    const item = document.querySelectorAll('#outputs li')[arguments[0]];
+                    if (!item.querySelector('button.save')) return false;
+                    item.scrollIntoView();
+                    return true;""", index):
+                self.wait_for(lambda: self.driver.execute_script(
+                    "return document.querySelectorAll('#outputs li')[arguments[0]].dataset.agrees !== undefined ||"
+                    " document.querySelectorAll('#outputs li')[arguments[0]].querySelector('.mismatch') !== null",
+                    index), 60, f"the picture of entry {index + 1}")
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#outputs li')].map((item) => ({...item.dataset,
+                problem: item.querySelector('.mismatch')?.textContent ?? null}));""")
 
     def save_all_as_zip(self):
         # Chromium can write into a folder, but a headless one cannot ask for
@@ -371,6 +393,44 @@ def _measure_live_memory(driver):
         performance.measureUserAgentSpecificMemory().then((measured) => {
             window.livePeak = Math.max(window.livePeak, measured.bytes);
         }).finally(() => { window.measuring = false; });""")
+
+
+class Checks:
+    """A test's checks: each failure printed as it is found and counted at
+    the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print(f"FAIL: {what}", flush=True)
+        return condition
+
+    def stayed_on_machine(self, page):
+        """No request left 127.0.0.1 and the browser's console has no error."""
+        strays = [url for url in page.requests() if not url.startswith(("http://127.0.0.1:", "blob:", "data:"))]
+        self(not strays, f"requests that left 127.0.0.1: {strays}")
+        errors = page.console_errors()
+        self(not errors, f"errors in the browser's console: {errors}")
+
+    def status(self, passed):
+        """The exit status, after saying what passed or how many checks failed."""
+        if self.failures:
+            print(f"{len(self.failures)} check(s) failed")
+            return 1
+        print(passed)
+        return 0
+
+
+def axe_violations(page, axe):
+    """What axe-core (its axe.min.js) finds wrong with the page, one line each."""
+    page.driver.execute_script(open(axe, encoding="utf-8").read())
+    return page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        axe.run(document).then((found) => done(found.violations.map((v) => `${v.id}: ${v.help} (${
+            v.nodes.map((node) => node.target.join(" ")).join(", ")})`)), (error) => done([String(error)]));""")
 
 
 def wait_for_download(folder, name, seconds=600):

@@ -15,10 +15,10 @@ controls usable again: a worker whose files cannot be loaded, a picked file
 that becomes unreadable during the run, a save into a folder that runs full,
 a drop whose files cannot be read, a krivelan-bank that cannot be loaded. A
 last check converts a 256 MiB file and measures the memory of the page and
-its workers. A screenshot of the page
-after a run goes to OUT/web-edition.png.
+its workers. A screenshot of the page after a run goes to
+OUT/web-edition.png.
 
-  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM]
+  browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
     SITE          the built web folder (build-web/site)
     NATIVE_BUILD  a native build with krivelan, krivelan-bank, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
@@ -26,12 +26,15 @@ after a run goes to OUT/web-edition.png.
     --read-shim   the test suite's libfail_read_shim.so: with it, a run with a
                   file that becomes unreadable is set beside a native run
                   whose reads of that file fail
+    --axe         axe-core's axe.min.js: with it, the page after a run with the
+                  results list open must have no violation
     --write-shim  the test suite's libfail_write_shim.so: with it, a run in a
                   browser short of room for Blobs is set beside a native run
                   whose writes fail
 """
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -50,7 +53,7 @@ def option(name):
     return next((os.path.abspath(p.split("=", 1)[1]) for p in sys.argv[4:] if p.startswith(f"--{name}=")), None)
 
 
-read_shim, write_shim = option("read-shim"), option("write-shim")
+read_shim, write_shim, axe = option("read-shim"), option("write-shim"), option("axe")
 failures = []
 # What the browser's console said on the way, checked at the end.
 console_errors = []
@@ -122,6 +125,105 @@ def compare_grids(what, shown, expected):
                 return
 
 
+# What a file's console row ends with for each outcome of its record.
+ROW_MARKS = {"loop": 'loop "detected"  ;-)', "one to one": "idiot mode", "no zero crossing": "Oops, no ZeroCross detected!",
+             "max amp": "% detected!", "invalid rate": "invalid sample rate!", "can't write": "can't write XI file!",
+             "can't read": "can't read WAV file!"}
+INFO = re.compile(r"──→\s*(\d+)\s*bit │\s*([\d.]+)\s*kHz")
+
+
+def check_results(what, page, shown_grid, expected_files):
+    """The results list: one entry per file row of the console, in order,
+    whose record says what the row says; an XI file's header (the native
+    one) agrees with the record, and the picture, drawn from the record and
+    the XI file, shades exactly the cut."""
+    rows = [characters for characters, _ in shown_grid if characters[17:20] == "──→"]
+    entries = page.results()
+    if not check(len(entries) == len(rows), f"{what}: {len(entries)} results for {len(rows)} file rows"):
+        return
+    for entry, row in zip(entries, rows):
+        wav, outcome, cut = entry["wav"], entry["outcome"], int(entry["cut"])
+        name = "".join(c.upper() if "a" <= c <= "z" else c for c in wav)
+        mark = {"cut": f"cutted samples: {cut:5d}", "wav refused": f"{entry['message']}!"}.get(outcome,
+                                                                                             ROW_MARKS.get(outcome))
+        check(row[4:4 + min(len(name), 5)] == name[:5] and mark is not None and mark in row,
+              f"{what}: the record of {wav} ({outcome}, {cut} cut) is not its row {row!r}")
+        info = INFO.search(row)
+        if info and outcome != "wav refused":
+            bits, rate = int(entry["bits"]), int(entry["rate"])
+            check(int(info.group(1)) == bits and abs(float(info.group(2)) - rate / 1000) < 0.051,
+                  f"{what}: {wav} has {bits} bits at {rate} Hz, its row {info.group(0)!r}")
+        xi = expected_files.get(entry["xi"])
+        check((entry["xi"] == "") == (xi is None), f"{what}: {wav} names XI file {entry['xi']!r}")
+        if not xi:
+            continue
+        bits, frame = int(entry["bits"]), int(entry["bits"]) // 8
+        looped = outcome == "loop"
+        length = int.from_bytes(xi[298:302], "little") // frame
+        expected_length = int(entry["dataSize"]) // frame - cut - (1 if looped else 0)
+        check(length == expected_length and bool(xi[312] & 0x10) == (bits == 16) and bool(xi[312] & 3) == looped,
+              f"{what}: {entry['xi']} holds {length} frames, type {xi[312]:#x}; its record says {expected_length}")
+        check(entry.get("agrees") == "true" and entry.get("trimmedTo") == str(cut) and entry["problem"] is None,
+              f"{what}: the picture of {entry['xi']} shades frames 0 to {entry.get('trimmedTo')}, the cut is {cut}"
+              f" ({entry['problem']})")
+
+
+def active(page):
+    """What has the keyboard's focus: its class and text."""
+    return page.driver.execute_script("return [document.activeElement.className, document.activeElement.textContent]")
+
+
+def tab_to(page, class_name, limit=200):
+    """Tabs on until an element of that class has the focus."""
+    keys = browser.ActionChains(page.driver)
+    for _ in range(limit):
+        keys.send_keys(browser.Keys.TAB).perform()
+        if class_name in active(page)[0].split():
+            return True
+    return check(False, f"no {class_name} reached with Tab")
+
+
+def note_shown(page):
+    return page.driver.execute_script("return document.querySelector('#audition .note').textContent")
+
+
+def run_audition(page, url, files):
+    """After a run with a trimmed file, a loop and a refusal: axe-core finds
+    no violation with the results list open; the list and the tracker
+    keyboard work with the keyboard alone (Tab to an entry's Play, Enter;
+    Q and W as notes; an on-screen key), while a key typed into the pattern
+    field plays nothing. Ends with the picture in view, for the screenshot."""
+    print("== the results list and the keyboard", flush=True)
+    # The screenshot's names stay within ASCII, which every machine has a
+    # font for.
+    page.open(url, [path for path in files if os.path.basename(path).isascii()])
+    check(page.convert("*.*", "5") == "done", "audition: the run did not finish")
+    page.results()
+    if axe:
+        page.driver.execute_script(open(axe, encoding="utf-8").read())
+        violations = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document).then((found) => done(found.violations.map((v) => `${v.id}: ${v.help} (${
+                v.nodes.map((node) => node.target.join(" ")).join(", ")})`)), (error) => done([String(error)]));""")
+        check(not violations, f"axe-core: {violations}")
+    page.driver.execute_script("document.getElementById('save-all').focus()")
+    keys = browser.ActionChains(page.driver)
+    if tab_to(page, "play"):
+        keys.send_keys(browser.Keys.ENTER).perform()
+        page.wait_for(lambda: note_shown(page).endswith("C-5"), 20, "Play by Enter")
+        for key, note in (("w", "D-5"), ("z", "C-4")):
+            keys.send_keys(key).perform()
+            page.wait_for(lambda: note_shown(page).endswith(note), 20, f"the note of key {key}")
+    if tab_to(page, "key"):
+        keys.send_keys(browser.Keys.TAB, browser.Keys.TAB, browser.Keys.ENTER).perform()
+        page.wait_for(lambda: note_shown(page).endswith("D-4"), 20, "the on-screen key D-4 by Enter")
+    page.driver.find_element(browser.By.ID, "pattern").send_keys("q")
+    check(note_shown(page).endswith("D-4"), f"a key typed into the pattern played a note: {note_shown(page)!r}")
+    page.driver.find_element(browser.By.ID, "pattern").send_keys(browser.Keys.BACKSPACE)
+    page.driver.execute_script("""
+        document.querySelector('#outputs li[aria-current]').scrollIntoView({block: 'center'});""")
+
+
 def downloaded(downloads, name):
     return open(browser.wait_for_download(downloads, name), "rb").read()
 
@@ -146,7 +248,9 @@ def run_table(page, url, files, downloads):
         expected_grid, expected_files = native_run(files, arguments)
         page.open(url, files)
         check(page.convert(pattern, percent) == "done", f"{what}: the page's run did not finish")
-        compare_grids(what, page.grid(), expected_grid)
+        shown_grid = page.grid()
+        compare_grids(what, shown_grid, expected_grid)
+        check_results(what, page, shown_grid, expected_files)
         names = page.output_names()
         check(sorted(names) == sorted(expected_files), f"{what}: XI files {names}, natively {sorted(expected_files)}")
         check(page.enabled("save-module") == bool(names), f"{what}: Save as one module usable with {len(names)} XI files")
@@ -211,13 +315,12 @@ def run_unreadable(page, url, files, read_shim):
     """A picked file that becomes unreadable during the run (the browser's
     stream of it fails from byte 100 on) gets no XI file, and the run goes
     on, as natively for a file whose reads fail from that byte on: it gets
-    "can't read WAV file!", from the trim's scan as from idiot mode's copy."""
+    "can't read WAV file!", from the trim or, in idiot mode, from the copy."""
     folder = tempfile.mkdtemp(prefix="krivelan-unreadable-")
     chosen = [os.path.join(folder, "FAILREAD.WAV")]
     shutil.copy(next(path for path in files if path.endswith(os.sep + "piano.wav")), chosen[0])
     chosen += [path for path in files if path.endswith((os.sep + "organ-loop.wav", os.sep + "quiet.wav"))]
-    shown = "can't read WAV file!"
-    for percent in ("", "-1"):
+    for percent, shown in (("", "can't read WAV file!"), ("-1", "can't read WAV file!")):
         what = f"unreadable, percentage {percent or 'left out'}"
         print(f"== a file that becomes unreadable, percentage {percent or 'left out'}", flush=True)
         expected_grid, expected_files = native_run(chosen, ["*.*", percent] if percent else ["*.*"],
@@ -488,11 +591,11 @@ def main():
         url = origin + "index.html"
         page = browser.Page(driver, url)
         run_table(page, url, files, downloads)
-        # The screenshot's names stay within ASCII, which every machine has a
-        # font for.
-        page.open(url, [path for path in files if os.path.basename(path).isascii()])
-        page.convert("*.*", "5")
+        run_audition(page, url, files)
+        # The whole page: the report, the list with a picture, the keyboard.
+        driver.set_window_size(1100, page.driver.execute_script("return document.body.scrollHeight") + 140)
         driver.save_screenshot(os.path.join(out, "web-edition.png"))
+        driver.set_window_size(1100, 1300)
         run_many(page, url, files)
         run_folder(page, url, files)
         run_saving_into_folder(page, url, files)

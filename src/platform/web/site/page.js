@@ -1,8 +1,12 @@
 // The web edition's page: choosing files, running the converter in its
 // worker, showing the report grid and the progress, and saving the results.
+import {createAudition} from "./audition.js";
+import {amountsText, listChosen} from "./chosen_files.js";
+import {downloadNote} from "./download_names.js";
 import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
 import {saveAsOneModule} from "./one_module.js";
+import {createResults} from "./results.js";
 import {createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
@@ -11,9 +15,13 @@ const element = (id) => document.getElementById(id);
 const NOTHING_PICKED = {files: [], folders: []};
 
 const grid = createGrid(element("screen"));
+// The benchmark's run without the results list: ?list=off.
+const listShown = new URLSearchParams(location.search).get("list") !== "off";
 let picked = NOTHING_PICKED;
 let outputs = [];
+let runFiles = new Map();  // the run's picked files by name
 let drawing = false;
+let runOnNothing = false;
 
 function drawSoon() {
   if (drawing) return;
@@ -24,14 +32,11 @@ function drawSoon() {
   });
 }
 
-function megabytes(bytes) {
-  return (bytes / 1e6).toFixed(1);
-}
-
 function showPicked() {
   const count = picked.files.length;
   element("picked").textContent =
-      count === 0 ? "No files chosen yet." : `${count} file${count === 1 ? "" : "s"} chosen.`;
+      count === 0 ? "No files chosen yet." : `${count} file${count === 1 ? "" : "s"} chosen:`;
+  listChosen(element("picked-files"), picked.files);
 }
 
 function showProgress({filesDone, filesTotal, bytesDone, bytesTotal}) {
@@ -39,24 +44,18 @@ function showProgress({filesDone, filesTotal, bytesDone, bytesTotal}) {
   progress.max = Math.max(bytesTotal, 1);
   progress.value = Math.min(bytesDone, progress.max);
   element("progress-text").textContent =
-      `${filesDone} of ${filesTotal} files, ${megabytes(bytesDone)} of ${megabytes(bytesTotal)} MB`;
+      `${filesDone} of ${filesTotal} files, ${amountsText(bytesDone, bytesTotal)}`;
 }
 
-function sizeText(bytes) {
-  return bytes < 1024 ? `${bytes} bytes` : `${Math.round(bytes / 1024)} KB`;
-}
+const results = createResults(element("outputs"), {
+  wavFile: (name) => runFiles.get(name),
+  save: download,
+  saveNote: downloadNote,
+  audition: createAudition(element("audition")),
+});
 
 function showOutputs() {
-  const list = element("outputs");
-  list.replaceChildren(...outputs.map(({name, blob}) => {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.type = "button";
-    button.textContent = `Save ${name}`;
-    button.addEventListener("click", () => download(name, blob));
-    item.append(button, ` ${sizeText(blob.size)}`);
-    return item;
-  }));
+  if (listShown) results.finish(outputs);
   element("save-all").disabled = outputs.length === 0;
   element("save-module").disabled = outputs.length === 0;
   element("save-status").textContent = outputs.length === 0 ? "No XI files were made." : "";
@@ -68,6 +67,7 @@ function finishRun(state, message) {
   grid.render();
   if (message) element("progress-text").textContent = message;
   document.body.dataset.state = state;
+  element("results").scrollIntoView({block: "nearest"});
 }
 
 const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {
@@ -75,11 +75,15 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
     grid.apply(ops);
     drawSoon();
   },
+  files(records) {
+    if (listShown) results.add(records);
+  },
   progress: showProgress,
   done(made) {
     outputs = made.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     showOutputs();
-    finishRun("done");
+    // The converter's own report stays as it is; the page says what it lacked.
+    finishRun("done", runOnNothing ? "No files were chosen: choose WAV files first, then Convert." : "");
   },
   failed: (message) => finishRun("failed", `The conversion stopped: ${message}`),
 });
@@ -97,10 +101,13 @@ element("run").addEventListener("submit", (event) => {
   element("convert").disabled = true;
   document.body.dataset.state = "running";
   outputs = [];
+  results.clear();
+  runFiles = new Map(picked.files.map(({file, path}) => [path, file]));
   showOutputs();
   element("save-status").textContent = "";
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
   grid.reset();
+  runOnNothing = picked.files.length === 0;
   runner.run(picked, argumentsOfForm());
 });
 
@@ -109,6 +116,10 @@ for (const id of ["pick-files", "pick-folder"]) {
     picked = pickedFromInput(event.target.files);
     showPicked();
   });
+}
+
+for (const button of document.querySelectorAll("button.choose")) {
+  button.addEventListener("click", () => element(button.dataset.input).click());
 }
 
 const drop = element("drop");

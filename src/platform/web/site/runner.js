@@ -7,7 +7,7 @@
 // reaches the next.
 //
 // startWorker() makes a worker; show is what the page does with a run:
-//   {console(ops), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
+//   {console(ops), files(records), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
 //    done(outputs), failed(message)}
 // A run of krivelan-bank (runBank) goes to the same worker and is shown the
 // same way by a show of its own.
@@ -36,6 +36,8 @@ export function createRunner(startWorker, show) {
     if (data.run !== running || running === null) return;
     if (data.type === "console") {
       showing.console(data.ops);
+    } else if (data.type === "files") {
+      showing.files(data.records);
     } else if (data.type === "progress") {
       showing.progress(data);
     } else if (data.type === "done") {

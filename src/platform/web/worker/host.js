@@ -49,6 +49,7 @@ export function createHost({files, folders}, reading, run) {
   let nextOutput = 0;
 
   let ops = [];
+  let finishedFiles = [];  // the records of files finished since the last post
   let lastPost = 0;
   const progress = {filesTotal: 0, bytesTotal: 0, filesDone: 0, bytesDone: 0, current: -1, currentEnd: 0};
 
@@ -57,7 +58,9 @@ export function createHost({files, folders}, reading, run) {
     if (!force && now - lastPost < POST_INTERVAL_MS) return;
     lastPost = now;
     if (ops.length > 0) run.post({type: "console", ops});
+    if (finishedFiles.length > 0) run.post({type: "files", records: finishedFiles});
     ops = [];
+    finishedFiles = [];
     run.post({type: "progress", filesDone: progress.filesDone, filesTotal: progress.filesTotal,
               bytesDone: progress.bytesDone + progress.currentEnd, bytesTotal: progress.bytesTotal});
   }
@@ -131,6 +134,12 @@ export function createHost({files, folders}, reading, run) {
     },
     dropOutput: (output) => making.delete(output),
     removeOutput: (name) => held.delete(bytesKey(name)),
+    // A finished file's record, its texts as UTF-8 bytes; it follows the
+    // console operations of its report line.
+    fileFinished(record) {
+      finishedFiles.push({...record, wavName: decoder.decode(record.wavName), xiName: decoder.decode(record.xiName),
+                          outcome: decoder.decode(record.outcome), message: decoder.decode(record.message)});
+    },
     // The operations of the console's renderer, under the names they have
     // from the C++ record (include/renderer.h) to the page's grid.
     console: {

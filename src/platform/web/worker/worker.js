@@ -6,7 +6,8 @@
 //
 // From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], program?}
 //                 (program "krivelan-bank" runs the bank, bank_run.js, instead of the converter)
-// To the page:    {run, type: "console", ops}, {run, type: "progress", ...},
+// To the page:    {run, type: "console", ops}, {run, type: "files", records},
+//                 {run, type: "progress", ...},
 //                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
 //
 // A run that fails ends with "failed"; the page then ends this worker.

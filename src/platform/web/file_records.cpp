@@ -1,0 +1,38 @@
+// Each finished file's record, to the page's results list beside the console.
+#include "platform/platform.h"
+#include "platform/web/host.h"
+#include "platform/web/layer.h"
+
+namespace platform::web {
+namespace {
+
+std::string_view outcomeName(FileOutcome outcome) {
+    switch (outcome) {
+        case FileOutcome::Cut: return "cut";
+        case FileOutcome::Loop: return "loop";
+        case FileOutcome::OneToOne: return "one to one";
+        case FileOutcome::NoZeroCrossing: return "no zero crossing";
+        case FileOutcome::MaxAmpRefused: return "max amp";
+        case FileOutcome::WavRefused: return "wav refused";
+        case FileOutcome::InvalidRate: return "invalid rate";
+        case FileOutcome::CantWrite: return "can't write";
+        case FileOutcome::CantRead: return "can't read";
+    }
+    return "";
+}
+
+int lengthOf(std::string_view text) { return static_cast<int>(text.size()); }
+
+void fileFinished(const FileRecord& record) {
+    const std::string_view outcome = outcomeName(record.outcome);
+    hostFileFinished(record.wavName.data(), lengthOf(record.wavName), record.xiName.data(), lengthOf(record.xiName),
+                     record.bits, record.sampleRate, static_cast<double>(record.dataStart),
+                     static_cast<double>(record.dataSize), outcome.data(), lengthOf(outcome), record.message.data(),
+                     lengthOf(record.message), record.cutSamples, record.maxAmplitude);
+}
+
+}  // namespace
+
+const FileReports PAGE_RESULTS = {fileFinished};
+
+}  // namespace platform::web
