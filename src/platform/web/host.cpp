@@ -20,6 +20,10 @@ EM_ASYNC_JS(int, readAsynchronously, (int index, double offset, std::uint8_t* bu
 int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
     return readAsynchronously(index, offset, buffer, count);
 }
+// Hosts of other programs have no preparing of inputs.
+EM_JS(int, hostPreparesInputs, (), { return Module.host.preparesInputs && Module.host.preparesInputs() ? 1 : 0; });
+EM_ASYNC_JS(void, prepareAsynchronously, (int index), { await Module.host.prepareInput(index); });
+void hostPrepareInput(int index) { prepareAsynchronously(index); }
 EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesListed(count, bytes); });
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),

@@ -66,11 +66,12 @@ export function createRunner(startWorker, show) {
     prepare() {
       if (!worker) start();
     },
-    run(picked, args) {
+    // repair: whether files that need a change first are changed (worker/input_repairs.js).
+    run(picked, args, repair = false) {
       if (!worker) start();
       running = ++lastRun;
       try {
-        worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args});
+        worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args, repair});
       } catch (error) {
         fail(error.message);
       }

@@ -4,7 +4,8 @@
 // the native program) with a host of its own (host.js), and every message it
 // sends names its run:
 //
-// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text]}
+// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], repair}
+//                 (repair: whether files that need a change first are changed, input_repairs.js)
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
 //                 {run, type: "progress", ...},
 //                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
@@ -12,6 +13,7 @@
 // A run that fails ends with "failed"; the page then ends this worker.
 import createKrivelan from "./krivelan.js";
 import {createHost} from "./host.js";
+import {createInputRepairs} from "./input_repairs.js";
 import {connectReader, createFileReading} from "./reading.js";
 
 // Loaded and compiled once when the worker starts, so that no run fetches
@@ -35,12 +37,13 @@ async function converterModule() {
 
 // The converter waits for reads without blocking the worker, so its main
 // returns long before the run ends; the end is the console's finish.
-async function convert({run, files, folders, args}) {
+async function convert({run, files, folders, args, repair}) {
   const module = await converterModule();
   const post = (message) => postMessage({run, ...message});
   const outputs = await new Promise((resolve, reject) => {
-    const host = createHost({files, folders}, createFileReading(files, reader),
-                            {post, finished: () => resolve(host.outputs()), failed: reject});
+    const repairs = repair ? createInputRepairs(files) : null;
+    const host = createHost({files, folders}, createFileReading(repairs?.inputs ?? files, reader),
+                            {post, finished: () => resolve(host.outputs()), failed: reject}, repairs);
     createKrivelan({
       arguments: args,
       host,
