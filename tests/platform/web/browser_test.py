@@ -8,16 +8,19 @@ and colour for colour, scrolled-off rows included; each XI file the page
 saves must hold the native file's bytes, and its ZIP archive exactly those
 files. No request may leave 127.0.0.1 and the browser's console must stay
 free of errors. Saving all into a folder must write the native files too.
+Save as one module must give the native krivelan-bank's module of the same
+XI files and its report, or two modules past 128 XI files.
 Every way a run or a save can fail must end it with a message and the
 controls usable again: a worker whose files cannot be loaded, a picked file
 that becomes unreadable during the run, a save into a folder that runs full,
-a drop whose files cannot be read. A last check converts a 256 MiB file and
-measures the memory of the page and its workers. A screenshot of the page
-after a run goes to OUT/web-edition.png.
+a drop whose files cannot be read, a krivelan-bank that cannot be loaded. A
+last check converts a 256 MiB file and measures the memory of the page and
+its workers. A screenshot of the page after a run goes to
+OUT/web-edition.png.
 
   browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
     SITE          the built web folder (build-web/site)
-    NATIVE_BUILD  a native build with krivelan, terminal_screen,
+    NATIVE_BUILD  a native build with krivelan, krivelan-bank, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
     --quick       leaves out the 256 MiB file
     --read-shim   the test suite's libfail_read_shim.so: with it, a run with a
@@ -37,6 +40,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import wave
 import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -207,6 +211,7 @@ def run_table(page, url, files, downloads):
         check_results(what, page, shown_grid, expected_files)
         names = page.output_names()
         check(sorted(names) == sorted(expected_files), f"{what}: XI files {names}, natively {sorted(expected_files)}")
+        check(page.enabled("save-module") == bool(names), f"{what}: Save as one module usable with {len(names)} XI files")
         if not names:
             continue
         for name in os.listdir(downloads):
@@ -360,6 +365,109 @@ def run_saving_into_folder(page, url, files):
               f"with {failing} as it was")
 
 
+MODULE = "KRIVELAN.XM"
+
+
+def native_bank(xi_files):
+    """The modules that the native krivelan-bank makes of XI files (name:
+    bytes) with the page's command line, and its report's lines."""
+    folder = tempfile.mkdtemp(prefix="krivelan-bank-")
+    for name, data in xi_files.items():
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+    shown = subprocess.run([os.path.join(native_build, "krivelan-bank"), MODULE, "*.XI"], cwd=folder,
+                           capture_output=True, check=True).stdout.decode("utf-8")
+    modules = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
+               if name not in xi_files}
+    shutil.rmtree(folder)
+    return modules, [line.rstrip() for line in shown.strip("\n").split("\n")]
+
+
+def save_as_one_module(page, folder=None):
+    """Clicks Save as one module, which saves into a folder of the page's
+    private file system (as save_all_into_folder) or, without folder, as a
+    download; gives the save's status once it ends."""
+    page.driver.execute_script("""
+        const [folder] = arguments;
+        window.showDirectoryPicker = folder === null ? undefined : async () =>
+            (await navigator.storage.getDirectory()).getDirectoryHandle(folder, {create: true});
+        document.getElementById('save-status').textContent = '';
+        document.getElementById('save-module').click();""", folder)
+    page.wait_for(lambda: page.text("save-status") not in ("", "Making the module…"), 60, "the module's save")
+    return page.text("save-status")
+
+
+def tiny_wav_files(folder, count):
+    """count 8-bit files of eight samples each, which convert to tiny XI files."""
+    paths = []
+    for number in range(count):
+        paths.append(os.path.join(folder, f"T{number:03}.WAV"))
+        with wave.open(paths[-1], "wb") as tiny:
+            tiny.setnchannels(1)
+            tiny.setsampwidth(1)
+            tiny.setframerate(8000)
+            tiny.writeframes(bytes([128, 128, 192, 255, 192, 128, 64, 0]))
+    return paths
+
+
+def run_one_module(page, url, files, downloads):
+    """Save as one module: the module of the run's XI files, byte for byte
+    the native krivelan-bank's of the same files, with its report beside
+    the button, as a download and into a folder; past 128 XI files two
+    modules, in one ZIP archive."""
+    print("== save as one module", flush=True)
+    _, xi_files = native_run(files, ["*.*"])
+    expected, report = native_bank(xi_files)
+    check(list(expected) == [MODULE], f"one module: natively {sorted(expected)}")
+    page.open(url, files)
+    check(page.convert("*.*", "") == "done", "one module: the page's run did not finish")
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    status = save_as_one_module(page)
+    if check(status == f"Saved {MODULE}.", f"one module, downloaded: {status!r}"):
+        check(downloaded(downloads, MODULE) == expected[MODULE], f"one module: {MODULE} differs from the native one")
+    shown = page.driver.execute_script("return document.getElementById('module-report').textContent").split("\n")
+    check(shown == report, f"one module: the page's report {shown}, natively {report}")
+    status = save_as_one_module(page, "module")
+    check(status == f"Saved {MODULE} into the folder.", f"one module into a folder: {status!r}")
+    check(page.private_folder("module") == expected, "one module into a folder: not the native module")
+    check(page.enabled("save-module") and page.enabled("convert"), "one module: the controls are left disabled")
+
+    print("== save as one module, 129 XI files", flush=True)
+    folder = tempfile.mkdtemp(prefix="krivelan-modules-")
+    many = tiny_wav_files(folder, 129)
+    _, xi_files = native_run(many, ["*.*"])
+    expected, _ = native_bank(xi_files)
+    page.open(url, many)
+    check(page.convert("*.*", "") == "done", "129 XI files: the page's run did not finish")
+    status = save_as_one_module(page)
+    if check(status == "Saved KRIVELAN-1.XM, KRIVELAN-2.XM as krivelan-xm-modules.zip.", f"129 XI files: {status!r}"):
+        with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xm-modules.zip")) as archive:
+            held = {info.filename: archive.read(info) for info in archive.infolist()}
+        check(held == expected and len(held) == 2,
+              f"129 XI files: the ZIP holds {sorted(held)}, natively {sorted(expected)}")
+    shutil.rmtree(folder)
+
+
+def run_failing_bank(page, files):
+    """A page whose krivelan-bank cannot be loaded converts as before; Save as
+    one module says why it saved nothing and leaves the controls usable,
+    and the next run converts again."""
+    print("== a page whose krivelan-bank cannot be loaded", flush=True)
+    console_errors.extend(page.console_errors())
+    server = browser.serve(site, browser.without("worker/krivelan-bank.wasm"))
+    page.open(f"http://127.0.0.1:{server.server_port}/index.html", files)
+    check(page.convert("*.*", "") == "done", "no krivelan-bank: the page's run did not finish")
+    status = save_as_one_module(page)
+    check(status.startswith("No module saved: krivelan-bank could not be loaded (krivelan-bank.wasm: 404")
+          and page.enabled("save-module") and page.enabled("convert"), f"no krivelan-bank: {status!r}")
+    check(page.convert("*.*", "") == "done", "no krivelan-bank: the next run did not finish")
+    errors = page.console_errors()
+    check(all("krivelan-bank.wasm" in error and "404" in error for error in errors),
+          f"no krivelan-bank: the browser's console said: {errors}")
+    server.shutdown()
+
+
 def run_unreadable_drop(page, url):
     """A drop whose files cannot be read says so and leaves nothing picked;
     Convert then runs on no files, as natively in an empty folder."""
@@ -449,11 +557,13 @@ def main():
         run_many(page, url, files)
         run_folder(page, url, files)
         run_saving_into_folder(page, url, files)
+        run_one_module(page, url, files, downloads)
         run_unreadable_drop(page, url)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
         if read_shim:
             run_unreadable(page, failing_read_origin + "index.html", files, read_shim)
+        run_failing_bank(page, files)
         run_failing_workers(page, files)
         if "--quick" not in sys.argv:
             large_file(page, downloads, isolated_origin)

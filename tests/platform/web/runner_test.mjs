@@ -110,3 +110,32 @@ test("a run whose message cannot be sent ends with the reason", () => {
   assert.deepEqual(shown, [["failed", "File could not be cloned"]]);
   assert.ok(workers[0].terminated);
 });
+
+test("a bank run goes to the same worker as krivelan-bank and is shown by its own show, its failure too", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  const bankShown = [];
+  const bankShow = {
+    console: (ops) => bankShown.push(["console", ops]),
+    progress: () => {},
+    done: (outputs) => bankShown.push(["done", outputs]),
+    failed: (message) => bankShown.push(["failed", message]),
+  };
+  runner.run(PICKED, ["*.*"]);
+  const [worker] = workers;
+  worker.say({run: worker.sent[0].run, type: "done", outputs: ["A.XI"]});
+  runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], bankShow);
+  const {run} = worker.sent[1];
+  assert.deepEqual(worker.sent[1], {type: "run", run, files: [], folders: [], args: ["KRIVELAN.XM", "*.XI"],
+                                    program: "krivelan-bank"});
+  worker.say({run, type: "console", ops: [["clear"]]});
+  worker.say({run, type: "done", outputs: ["KRIVELAN.XM"]});
+  runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], bankShow);
+  worker.say({run: worker.sent[2].run, type: "failed", message: "krivelan-bank could not be loaded"});
+  assert.ok(worker.terminated);
+  runner.run(PICKED, ["*.*"]);
+  workers[1].say({run: workers[1].sent[0].run, type: "done", outputs: []});
+  assert.deepEqual(shown, [["done", ["A.XI"]], ["done", []]]);
+  assert.deepEqual(bankShown, [["console", [["clear"]]], ["done", ["KRIVELAN.XM"]],
+                               ["failed", "krivelan-bank could not be loaded"]]);
+  assert.equal(workers[1].sent[0].program, undefined);
+});

@@ -103,5 +103,7 @@ export function createGrid(container) {
     },
     render,
     reset: () => reset(grid.columns, grid.rows),
+    // The text of every row, scrolled-off ones first, without the blanks at its end.
+    lines: () => [...grid.history, ...grid.screen].map((row) => row.characters.join("").trimEnd()),
   };
 }

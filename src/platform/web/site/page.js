@@ -5,6 +5,7 @@ import {amountsText, listChosen} from "./chosen_files.js";
 import {downloadNote} from "./download_names.js";
 import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
+import {saveAsOneModule} from "./one_module.js";
 import {createResults} from "./results.js";
 import {createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
@@ -56,7 +57,9 @@ const results = createResults(element("outputs"), {
 function showOutputs() {
   if (listShown) results.finish(outputs);
   element("save-all").disabled = outputs.length === 0;
+  element("save-module").disabled = outputs.length === 0;
   element("save-status").textContent = outputs.length === 0 ? "No XI files were made." : "";
+  showModuleReport("");
 }
 
 function finishRun(state, message) {
@@ -160,6 +163,30 @@ element("save-all").addEventListener("click", async () => {
     if (error.name !== "AbortError") status.textContent = `Not saved: ${error.message}`;
   } finally {
     saveAll.disabled = outputs.length === 0;
+  }
+});
+
+function showModuleReport(text) {
+  element("module-report").textContent = text;
+  element("module-report").hidden = text === "";
+}
+
+// The bank runs in the converter's worker, so no conversion starts meanwhile.
+element("save-module").addEventListener("click", async () => {
+  const status = element("save-status");
+  const controls = [element("save-module"), element("convert")];
+  const saving = outputs;
+  for (const control of controls) control.disabled = true;
+  status.textContent = "Making the module…";
+  showModuleReport("");
+  try {
+    status.textContent = await saveAsOneModule(runner, saving, showModuleReport);
+  } catch (error) {
+    // A folder chooser closed without a choice is no failure.
+    status.textContent = error.name === "AbortError" ? "" : `No module saved: ${error.message}`;
+  } finally {
+    element("convert").disabled = false;
+    element("save-module").disabled = outputs.length === 0;
   }
 });
 

@@ -9,12 +9,15 @@
 // startWorker() makes a worker; show is what the page does with a run:
 //   {console(ops), files(records), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
 //    done(outputs), failed(message)}
+// A run of krivelan-bank (runBank) goes to the same worker and is shown the
+// same way by a show of its own.
 
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
 
 export function createRunner(startWorker, show) {
   let worker = null;
   let running = null;  // the number of the run under way
+  let showing = show;  // what shows it
   let lastRun = 0;
 
   function end() {
@@ -26,20 +29,20 @@ export function createRunner(startWorker, show) {
     end();
     if (running === null) return;
     running = null;
-    show.failed(message);
+    showing.failed(message);
   }
 
   function receive(data) {
     if (data.run !== running || running === null) return;
     if (data.type === "console") {
-      show.console(data.ops);
+      showing.console(data.ops);
     } else if (data.type === "files") {
-      show.files(data.records);
+      showing.files(data.records);
     } else if (data.type === "progress") {
-      show.progress(data);
+      showing.progress(data);
     } else if (data.type === "done") {
       running = null;
-      show.done(data.outputs);
+      showing.done(data.outputs);
     } else if (data.type === "failed") {
       fail(data.message);
     }
@@ -60,6 +63,17 @@ export function createRunner(startWorker, show) {
     worker = own;
   }
 
+  function send(program, picked, args, shownBy) {
+    if (!worker) start();
+    running = ++lastRun;
+    showing = shownBy;
+    try {
+      worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args, ...program});
+    } catch (error) {
+      fail(error.message);
+    }
+  }
+
   return {
     // The worker starts before the first run, so that the converter is
     // ready when the run begins.
@@ -67,14 +81,7 @@ export function createRunner(startWorker, show) {
       if (!worker) start();
     },
     // repair: whether files that need a change first are changed (worker/input_repairs.js).
-    run(picked, args, repair = false) {
-      if (!worker) start();
-      running = ++lastRun;
-      try {
-        worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args, repair});
-      } catch (error) {
-        fail(error.message);
-      }
-    },
+    run: (picked, args, repair = false) => send({repair}, picked, args, show),
+    runBank: (picked, args, bankShow) => send({program: "krivelan-bank"}, picked, args, bankShow),
   };
 }

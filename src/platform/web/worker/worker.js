@@ -4,47 +4,57 @@
 // the native program) with a host of its own (host.js), and every message it
 // sends names its run:
 //
-// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], repair}
-//                 (repair: whether files that need a change first are changed, input_repairs.js)
+// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], program?, repair?}
+//                 (program "krivelan-bank" runs the bank, bank_run.js, instead of the converter; repair:
+//                 whether files that need a change first are changed, input_repairs.js)
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
 //                 {run, type: "progress", ...},
 //                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
 //
 // A run that fails ends with "failed"; the page then ends this worker.
 import createKrivelan from "./krivelan.js";
+import {BANK_PROGRAM} from "./bank_run.js";
 import {createHost} from "./host.js";
 import {createInputRepairs} from "./input_repairs.js";
 import {connectReader, createFileReading} from "./reading.js";
 
+const CONVERTER = {create: createKrivelan, wasm: "krivelan.wasm", called: "the converter"};
+const PROGRAMS = new Map([["krivelan", CONVERTER], ["krivelan-bank", BANK_PROGRAM]]);
+
 // Loaded and compiled once when the worker starts, so that no run fetches
 // anything; a run says so when that failed.
-const compiled = fetch("krivelan.wasm").then((response) => {
-  if (!response.ok) throw new Error(`krivelan.wasm: ${response.status} ${response.statusText}`);
-  return WebAssembly.compileStreaming(response);
-});
-compiled.catch(() => {});
+function compile(wasm) {
+  const compiled = fetch(wasm).then((response) => {
+    if (!response.ok) throw new Error(`${wasm}: ${response.status} ${response.statusText}`);
+    return WebAssembly.compileStreaming(response);
+  });
+  compiled.catch(() => {});
+  return compiled;
+}
+const compiledModules = new Map([...PROGRAMS.values()].map((program) => [program, compile(program.wasm)]));
 const reader = connectReader(new Worker("reader.js", {type: "module"}));
 
 let current = null;  // the run under way
 
-async function converterModule() {
+async function compiledModule(program) {
   try {
-    return await compiled;
+    return await compiledModules.get(program);
   } catch (error) {
-    throw new Error(`the converter could not be loaded (${error.message})`);
+    throw new Error(`${program.called} could not be loaded (${error.message})`);
   }
 }
 
 // The converter waits for reads without blocking the worker, so its main
 // returns long before the run ends; the end is the console's finish.
-async function convert({run, files, folders, args, repair}) {
-  const module = await converterModule();
+async function convert({run, files, folders, args, program: name = "krivelan", repair = false}) {
+  const program = PROGRAMS.get(name);
+  const module = await compiledModule(program);
   const post = (message) => postMessage({run, ...message});
   const outputs = await new Promise((resolve, reject) => {
     const repairs = repair ? createInputRepairs(files) : null;
     const host = createHost({files, folders}, createFileReading(repairs?.inputs ?? files, reader),
                             {post, finished: () => resolve(host.outputs()), failed: reject}, repairs);
-    createKrivelan({
+    program.create({
       arguments: args,
       host,
       instantiateWasm(imports, receive) {
@@ -53,7 +63,7 @@ async function convert({run, files, folders, args, repair}) {
       },
       print: () => {},
       printErr: () => {},
-      onAbort: (what) => reject(new Error(`the converter stopped (${what})`)),
+      onAbort: (what) => reject(new Error(`${program.called} stopped (${what})`)),
     }).catch(reject);
   });
   post({type: "done", outputs});
