@@ -26,6 +26,10 @@ int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
 }
 EM_JS(void, hostOpenInput, (int index), { Module.host.openInput(index); });
 EM_JS(void, hostCloseInput, (int index), { Module.host.closeInput(index); });
+// Hosts of other programs have no preparing of inputs.
+EM_JS(int, hostPreparesInputs, (), { return Module.host.preparesInputs && Module.host.preparesInputs() ? 1 : 0; });
+EM_ASYNC_JS(void, prepareAsynchronously, (int index), { await Module.host.prepareInput(index); });
+void hostPrepareInput(int index) { prepareAsynchronously(index); }
 EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesListed(count, bytes); });
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),

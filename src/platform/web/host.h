@@ -14,6 +14,12 @@ int hostFileCount();
 // Writes the name into buffer; returns its length, or -1 when it does not fit.
 int hostFilePath(int index, char* buffer, int capacity);
 double hostFileSize(int index);
+// 1 when the page asked for files that need a change first to be changed:
+// each file is then prepared before it is opened, and the program waits for
+// that. A file that needed a change has the size and the bytes of its changed
+// copy from then on.
+int hostPreparesInputs();
+void hostPrepareInput(int index);
 // The index of the picked file of that name, or -1.
 int hostFindFile(const char* path, int length);
 // 1 when the picked folder holds a subfolder of that name.

@@ -33,6 +33,7 @@ OUT/web-edition.png.
                   whose writes fail
 """
 import filecmp
+import functools
 import os
 import re
 import shutil
@@ -78,51 +79,8 @@ def make_files(folder):
     return sorted(os.path.join(folder, name) for name in os.listdir(folder))
 
 
-def native_run(files, arguments, environment=None):
-    """The terminal's screen and the XI files of a native run on copies of
-    files, or on a copy of a folder's whole tree."""
-    folder = os.path.join(tempfile.mkdtemp(prefix="krivelan-native-"), "files")
-    if isinstance(files, str):
-        shutil.copytree(files, folder)
-    else:
-        os.mkdir(folder)
-        for path in files:
-            shutil.copy(path, folder)
-    before = set(os.listdir(folder))
-    status, faults, cells = on_terminal(folder, arguments, environment or {})
-    check(status == 0 and not faults, f"native run {arguments}: status {status}, faults {faults}")
-    made = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder) if name not in before}
-    shutil.rmtree(os.path.dirname(folder))
-    return cells, made
-
-
-def on_terminal(folder, arguments, environment):
-    """The native converter's exit status in folder on an 80 x 25 pseudo
-    terminal, what the terminal could not play, and every row it shows,
-    scrolled-off ones first, as (characters, colours)."""
-    entries = [f"{name}={value}" for name, value in environment.items()]
-    shown = subprocess.run([os.path.join(native_build, "terminal_screen"), folder, *entries, "--", *arguments],
-                           check=True, capture_output=True).stdout.decode("utf-8", errors="replace")
-    status, faults, cells = None, [], []
-    for line in shown.split("\n"):
-        kind, _, rest = line.partition(" ")
-        if kind == "status":
-            status = int(rest)
-        elif kind == "fault":
-            faults.append(rest)
-        elif kind == "row":
-            cells.append((rest, None))
-        elif kind == "colours":
-            cells[-1] = (cells[-1][0], [int(colour) for colour in rest.split()])
-    return status, faults, cells
-
-
-def compare_grids(what, shown, expected):
-    if check(len(shown) == len(expected), f"{what}: {len(shown)} rows on the page, {len(expected)} on a terminal"):
-        for number, (page_row, terminal_row) in enumerate(zip(shown, expected), 1):
-            if not check(page_row == terminal_row, f"{what}: row {number} differs\n  page:     {page_row}\n"
-                                                   f"  terminal: {terminal_row}"):
-                return
+native_run = functools.partial(browser.native_run, native_build, check)
+compare_grids = functools.partial(browser.compare_grids, check)
 
 
 # What a file's console row ends with for each outcome of its record.

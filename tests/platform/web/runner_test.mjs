@@ -52,7 +52,7 @@ test("a run ends with its worker's done; messages that name another run are igno
   runner.run(PICKED, ["*.*"]);
   const [worker] = workers;
   const {run} = worker.sent[0];
-  assert.deepEqual(worker.sent[0], {type: "run", run, files: [], folders: [], args: ["*.*"]});
+  assert.deepEqual(worker.sent[0], {type: "run", run, files: [], folders: [], args: ["*.*"], repair: false});
   worker.say({run, type: "console", ops: [["clear"]]});
   worker.say({run: run + 1, type: "console", ops: [["endRow"]]});
   worker.say({run, type: "progress", filesDone: 1});

@@ -76,6 +76,9 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
     drawSoon();
   },
   files(records) {
+    // A file that was changed first was converted from its copy, which its
+    // entry's picture and Play original read.
+    for (const {wavName, repaired} of records) if (repaired) runFiles.set(wavName, repaired);
     if (listShown) results.add(records);
   },
   progress: showProgress,
@@ -108,7 +111,7 @@ element("run").addEventListener("submit", (event) => {
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
   grid.reset();
   runOnNothing = picked.files.length === 0;
-  runner.run(picked, argumentsOfForm());
+  runner.run(picked, argumentsOfForm(), element("repair").checked);
 });
 
 for (const id of ["pick-files", "pick-folder"]) {

@@ -141,10 +141,11 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     // A refused WAV file's numbers were never read.
     const facts = record.outcome === "wav refused" ? outcomeText(record) : `${factsText(record)}: ${outcomeText(record)}`;
     item.append(paragraph("names", title), paragraph("facts", facts));
+    if (record.change) item.append(paragraph("change", `Changed first: ${record.change}`));
     // The record, as the page was told it, for whoever checks the list.
     Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
                                  rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
-                                 message: record.message});
+                                 message: record.message, change: record.change ?? ""});
     const entry = {record, item, canvas: null, blob: null, picture: null};
     item.addEventListener("focusin", () => select(entry));
     item.addEventListener("click", () => select(entry));

@@ -80,7 +80,8 @@ export function createRunner(startWorker, show) {
     prepare() {
       if (!worker) start();
     },
-    run: (picked, args) => send({}, picked, args, show),
+    // repair: whether files that need a change first are changed (worker/input_repairs.js).
+    run: (picked, args, repair = false) => send({repair}, picked, args, show),
     runBank: (picked, args, bankShow) => send({program: "krivelan-bank"}, picked, args, bankShow),
   };
 }

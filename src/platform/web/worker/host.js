@@ -44,7 +44,11 @@ async function isKept(blob) {
 // reading: createFileReading over those files.
 // run: {post(message) to the page, finished() when the converter's console
 //   is finished, the last thing a run does, failed(error) when a read fails}.
-export function createHost({files, folders}, reading, run) {
+// repairs: createInputRepairs over the files when the page asked for files
+//   that need a change first to be changed (reading then reads its inputs),
+//   or null.
+export function createHost({files, folders}, reading, run, repairs = null) {
+  const inputs = repairs?.inputs ?? files;  // what the converter reads: a picked file or its copy
   const paths = files.map((picked) => encoder.encode(picked.path));
   const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
   const folderNames = new Set(folders.map((name) => bytesKey(encoder.encode(name))));
@@ -96,9 +100,15 @@ export function createHost({files, folders}, reading, run) {
       view.set(path);
       return path.length;
     },
-    fileSize: (index) => files[index].file.size,
+    fileSize: (index) => inputs[index].file.size,
     findFile: (path) => indexByPath.get(bytesKey(path)) ?? -1,
     isFolder: (name) => folderNames.has(bytesKey(name)),
+    preparesInputs: () => repairs !== null,
+    // What was read ahead of a file that a copy now stands for is of the
+    // picked file, not of the copy.
+    async prepareInput(index) {
+      if (await repairs.prepare(index)) reading.close(index);
+    },
     matchesListed(count, bytes) {
       progress.filesTotal = count;
       progress.bytesTotal = bytes;
@@ -107,7 +117,7 @@ export function createHost({files, folders}, reading, run) {
     closeInput: (index) => reading.close(index),
     // A read answered without waiting, or -1 when it has to wait (read).
     readAtOnce(index, offset, view) {
-      const filled = offset >= files[index].file.size ? 0 : reading.readAtOnce(index, offset, view);
+      const filled = offset >= inputs[index].file.size ? 0 : reading.readAtOnce(index, offset, view);
       if (filled >= 0) {
         noteRead(index, offset + filled);
         post(false);
@@ -159,10 +169,13 @@ export function createHost({files, folders}, reading, run) {
     dropOutput: (output) => making.delete(output),
     removeOutput: (name) => held.delete(bytesKey(name)),
     // A finished file's record, its texts as UTF-8 bytes; it follows the
-    // console operations of its report line.
+    // console operations of its report line. A file read from its repaired
+    // copy says what was changed and brings the copy (repaired).
     fileFinished(record) {
+      const repair = repairs?.take(indexByPath.get(bytesKey(record.wavName)));
       finishedFiles.push({...record, wavName: decoder.decode(record.wavName), xiName: decoder.decode(record.xiName),
-                          outcome: decoder.decode(record.outcome), message: decoder.decode(record.message)});
+                          outcome: decoder.decode(record.outcome), message: decoder.decode(record.message),
+                          ...(repair && {change: repair.change, repaired: repair.blob})});
     },
     // The operations of the console's renderer, under the names they have
     // from the C++ record (include/renderer.h) to the page's grid.

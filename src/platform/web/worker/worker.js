@@ -4,8 +4,9 @@
 // the native program) with a host of its own (host.js), and every message it
 // sends names its run:
 //
-// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], program?}
-//                 (program "krivelan-bank" runs the bank, bank_run.js, instead of the converter)
+// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], program?, repair?}
+//                 (program "krivelan-bank" runs the bank, bank_run.js, instead of the converter; repair:
+//                 whether files that need a change first are changed, input_repairs.js)
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
 //                 {run, type: "progress", ...},
 //                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
@@ -14,6 +15,7 @@
 import createKrivelan from "./krivelan.js";
 import {BANK_PROGRAM} from "./bank_run.js";
 import {createHost} from "./host.js";
+import {createInputRepairs} from "./input_repairs.js";
 import {connectReader, createFileReading} from "./reading.js";
 
 const CONVERTER = {create: createKrivelan, wasm: "krivelan.wasm", called: "the converter"};
@@ -44,13 +46,14 @@ async function compiledModule(program) {
 
 // The converter waits for reads without blocking the worker, so its main
 // returns long before the run ends; the end is the console's finish.
-async function convert({run, files, folders, args, program: name = "krivelan"}) {
+async function convert({run, files, folders, args, program: name = "krivelan", repair = false}) {
   const program = PROGRAMS.get(name);
   const module = await compiledModule(program);
   const post = (message) => postMessage({run, ...message});
   const outputs = await new Promise((resolve, reject) => {
-    const host = createHost({files, folders}, createFileReading(files, reader),
-                            {post, finished: () => resolve(host.outputs()), failed: reject});
+    const repairs = repair ? createInputRepairs(files) : null;
+    const host = createHost({files, folders}, createFileReading(repairs?.inputs ?? files, reader),
+                            {post, finished: () => resolve(host.outputs()), failed: reject}, repairs);
     program.create({
       arguments: args,
       host,
