@@ -38,18 +38,11 @@ import browser  # noqa: E402
 source = os.path.normpath(os.path.join(here, "..", "..", ".."))
 native_build = os.path.abspath(sys.argv[1])
 native = os.path.join(native_build, "krivelan")
-failures = []
+check = browser.Checks()
 
 TONE_HZ = 441.0
 RATES = (8000, 22050, 44100, 48000)
 C4, C5 = 48, 60
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", flush=True)
-    return condition
 
 
 def cents(frequency, reference):
@@ -186,7 +179,7 @@ class AuditionPage(browser.Page):
 def node_tests():
     print("== the page's modules under Node's test runner", flush=True)
     tests = [os.path.join(here, f"{name}_test.mjs") for name in ("xi_file", "waveform", "tracker_keys")]
-    run = subprocess.run(["node", "--test", "--test-reporter=spec", *tests], env={**os.environ, "KRIVELAN_NATIVE_BUILD": native_build})
+    run = subprocess.run(["node", "--test", *tests], env={**os.environ, "KRIVELAN_NATIVE_BUILD": native_build})
     check(run.returncode == 0, "the modules' tests under Node failed")
 
 
@@ -225,11 +218,7 @@ def main():
         server.shutdown()
         shutil.rmtree(served, ignore_errors=True)
         shutil.rmtree(downloads, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("every instrument sounds at its pitch, loops as its XI file says, and is drawn with its cut")
-    return 0
+    return check.status("every instrument sounds at its pitch, loops as its XI file says, and is drawn with its cut")
 
 
 if __name__ == "__main__":

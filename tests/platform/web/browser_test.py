@@ -55,16 +55,9 @@ def option(name):
 
 
 read_shim, write_shim, axe = option("read-shim"), option("write-shim"), option("axe")
-failures = []
+check = browser.Checks()
 # What the browser's console said on the way, checked at the end.
 console_errors = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", flush=True)
-    return condition
 
 
 def make_files(folder):
@@ -633,11 +626,7 @@ def main():
             server.shutdown()
         shutil.rmtree(downloads, ignore_errors=True)
         shutil.rmtree(fixtures, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("the web edition equals the native converter in every check")
-    return 0
+    return check.status("the web edition equals the native converter in every check")
 
 
 if __name__ == "__main__":

@@ -81,8 +81,7 @@ def on_screen(page, url, files, downloads, width, height):
     check(page.convert("*.*", "") == "done", f"{what}: the run did not finish")
     results = driver.execute_script("const place = document.getElementById('results').getBoundingClientRect();"
                                     "return [place.top, innerHeight];")
-    # Scrolled into view, the results' top may stand a fraction of a pixel above the window's.
-    check(-1 < results[0] < results[1], f"{what}: the results are not in view: top {results[0]} of {results[1]}")
+    check(0 <= results[0] < results[1], f"{what}: the results are not in view: top {results[0]} of {results[1]}")
     progress = page.text("progress-text")
     check(re.fullmatch(r"\d+ of \d+ files, \d+\.\d of \d+\.\d KB", progress) and " 0.0 KB" not in progress,
           f"{what}: the progress line says {progress!r}")

@@ -67,7 +67,16 @@ function finishRun(state, message) {
   grid.render();
   if (message) element("progress-text").textContent = message;
   document.body.dataset.state = state;
-  element("results").scrollIntoView({block: "nearest"});
+  bringIntoView(element("results"));
+}
+
+// Scrolls the section's top to the window's top unless all of it is in view
+// already, by whole pixels: scrollIntoView may leave a top that stands a
+// fraction of a pixel above the window's.
+function bringIntoView(section) {
+  const {top, bottom} = section.getBoundingClientRect();
+  if (top >= 0 && bottom <= innerHeight) return;
+  window.scrollBy(0, Math.floor(top));
 }
 
 const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {

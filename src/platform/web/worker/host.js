@@ -106,8 +106,14 @@ export function createHost({files, folders}, reading, run, repairs = null) {
     preparesInputs: () => repairs !== null,
     // What was read ahead of a file that a copy now stands for is of the
     // picked file, not of the copy.
+    // A failure ends the run, as a failed read does.
     async prepareInput(index) {
-      if (await repairs.prepare(index)) reading.close(index);
+      try {
+        if (await repairs.prepare(index)) reading.close(index);
+      } catch (error) {
+        run.failed(error);
+        return new Promise(() => {});
+      }
     },
     matchesListed(count, bytes) {
       progress.filesTotal = count;
