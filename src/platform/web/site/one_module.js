@@ -33,7 +33,8 @@ function reportText(grid) {
 export async function saveAsOneModule(runner, outputs, report) {
   // Asked for first, while the click still lets the page open the chooser.
   const folder = canSaveIntoFolder() ? await window.showDirectoryPicker({mode: "readwrite"}) : null;
-  const grid = createGrid(document.createElement("div"));
+  // All of the bank's lines go into its report, however many.
+  const grid = createGrid(document.createElement("div"), {scrollback: Infinity});
   let modules;
   try {
     modules = await makeModules(runner, outputs, grid);
