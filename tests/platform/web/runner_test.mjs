@@ -38,7 +38,7 @@ function runnerWithStandIns() {
   }, {
     console: (ops) => shown.push(["console", ops]),
     progress: ({filesDone}) => shown.push(["progress", filesDone]),
-    done: (outputs) => shown.push(["done", outputs]),
+    done: (outputs) => shown.push(["done", outputs.map(({name}) => name)]),
     failed: (message) => shown.push(["failed", message]),
   });
   return {runner, workers, shown};
@@ -56,7 +56,7 @@ test("a run ends with its worker's done; messages that name another run are igno
   worker.say({run, type: "console", ops: [["clear"]]});
   worker.say({run: run + 1, type: "console", ops: [["endRow"]]});
   worker.say({run, type: "progress", filesDone: 1});
-  worker.say({run, type: "done", outputs: ["A.XI"]});
+  worker.say({run, type: "done", outputs: [{name: "A.XI"}]});
   worker.say({run, type: "failed", message: "late"});
   runner.run(PICKED, ["*.wav"]);
   worker.say({run, type: "console", ops: [["begin", 80, 25]]});
@@ -117,18 +117,18 @@ test("a bank run goes to the same worker as krivelan-bank and is shown by its ow
   const bankShow = {
     console: (ops) => bankShown.push(["console", ops]),
     progress: () => {},
-    done: (outputs) => bankShown.push(["done", outputs]),
+    done: (outputs) => bankShown.push(["done", outputs.map(({name}) => name)]),
     failed: (message) => bankShown.push(["failed", message]),
   };
   runner.run(PICKED, ["*.*"]);
   const [worker] = workers;
-  worker.say({run: worker.sent[0].run, type: "done", outputs: ["A.XI"]});
+  worker.say({run: worker.sent[0].run, type: "done", outputs: [{name: "A.XI"}]});
   runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], bankShow);
   const {run} = worker.sent[1];
   assert.deepEqual(worker.sent[1], {type: "run", run, files: [], folders: [], args: ["KRIVELAN.XM", "*.XI"],
                                     program: "krivelan-bank"});
   worker.say({run, type: "console", ops: [["clear"]]});
-  worker.say({run, type: "done", outputs: ["KRIVELAN.XM"]});
+  worker.say({run, type: "done", outputs: [{name: "KRIVELAN.XM"}]});
   runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], bankShow);
   worker.say({run: worker.sent[2].run, type: "failed", message: "krivelan-bank could not be loaded"});
   assert.ok(worker.terminated);

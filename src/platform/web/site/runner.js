@@ -8,9 +8,11 @@
 //
 // startWorker() makes a worker; show is what the page does with a run:
 //   {console(ops), files(records), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
-//    done(outputs), failed(message)}
+//    done(outputs: [{name, blob}], xi_outputs.js), failed(message)}
 // A run of krivelan-bank (runBank) goes to the same worker and is shown the
 // same way by a show of its own.
+
+import {heldOutput} from "./xi_outputs.js";
 
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
 
@@ -42,7 +44,7 @@ export function createRunner(startWorker, show) {
       showing.progress(data);
     } else if (data.type === "done") {
       running = null;
-      showing.done(data.outputs);
+      showing.done(data.outputs.map(heldOutput));
     } else if (data.type === "failed") {
       fail(data.message);
     }

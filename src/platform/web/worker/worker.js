@@ -9,7 +9,8 @@
 //                 whether files that need a change first are changed, input_repairs.js)
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
 //                 {run, type: "progress", ...},
-//                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
+//                 {run, type: "done", outputs: [{name, blob} or a small file's {name, batch, start, end}
+//                 or {name, bytes}: host.js]}, {run, type: "failed", message}
 //
 // A run that fails ends with "failed"; the page then ends this worker.
 import createKrivelan from "./krivelan.js";
