@@ -4,13 +4,21 @@
 // Blob is made the first time it is used, since making one costs a round
 // trip to the browser, and most files of a large run are never used one by
 // one.
-export function heldOutput({name, blob, batch, start, end, bytes}) {
-  let made = blob ?? null;
-  return {
-    name,
-    get blob() {
-      made ??= batch ? batch.slice(start, end) : new Blob([bytes]);
-      return made;
-    },
-  };
+class HeldOutput {
+  #given;
+  #blob;
+
+  constructor(given) {
+    this.name = given.name;
+    this.#given = given;
+    this.#blob = given.blob ?? null;
+  }
+
+  get blob() {
+    const {batch, start, end, bytes} = this.#given;
+    this.#blob ??= batch ? batch.slice(start, end) : new Blob([bytes]);
+    return this.#blob;
+  }
 }
+
+export const heldOutput = (given) => new HeldOutput(given);
