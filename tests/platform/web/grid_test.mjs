@@ -110,12 +110,16 @@ test("past its scrollback the grid keeps exactly the newest rows, drawn however 
 
 test("the page's scrollback holds a run of 2,000 rows whole; the bank's, never drawn, holds all", () => {
   assert.ok(SCROLLBACK >= 2000);
-  const page = createGrid(standInContainer());
-  writeRows(page, SCROLLBACK + 100, 50);
-  // SCROLLBACK + 101 rows in all, the last one blank: the first 76 let go.
+  const container = standInContainer();
+  const page = createGrid(container);
+  writeRows(page, SCROLLBACK + 250, 50);
+  // SCROLLBACK + 251 rows in all, the last one blank: the first 226 let go,
+  // and the elements that held only them with them.
   const lines = page.lines();
   assert.equal(lines.length, SCROLLBACK + 25);
-  assert.deepEqual([lines[0], lines.at(-2)], ["row 77", `row ${SCROLLBACK + 100}`]);
+  assert.deepEqual([lines[0], lines.at(-2)], ["row 227", `row ${SCROLLBACK + 250}`]);
+  assert.equal(rowsShown(container).length, SCROLLBACK + 25);
+  assert.ok(container.children.every((block) => block.children.length > 0));
   const bank = createGrid(standInContainer(), {scrollback: Infinity});
   bank.apply(Array.from({length: 3000}, (_, i) => [["putCharacters", `line ${i + 1}`], ["endRow"]]).flat());
   assert.deepEqual(bank.lines().slice(0, 3000), Array.from({length: 3000}, (_, i) => `line ${i + 1}`));

@@ -10,8 +10,8 @@
 // browser skip while out of view, so that a frame lays out and paints the
 // few rows in view and those that changed, not every row kept.
 
-// A run of 1,000 files (a row each) stays whole above the screen, while
-// 10,000 files keep no more than a few hundred KB of rows.
+// A run of 1,000 files (a row each) stays whole above the screen; a row
+// kept costs the page about 2 KB (its dozen spans), 4 MB for all of them.
 export const SCROLLBACK = 2000;
 const BLOCK_ROWS = 100;
 
