@@ -235,10 +235,49 @@ class Page:
         return self.driver.execute_script("return document.body.dataset.state || ''")
 
     def grid(self):
-        """Every row of the console, scrolled-off ones first, as (characters, colours)."""
-        rows = self.driver.execute_script("""
-            return [...document.querySelectorAll('#screen .row')].map(row => [...row.children].map(span =>
-                [span.textContent, span.className === 'cd' ? -1 : Number(span.className.slice(1))]));""")
+        """Every row of the console, scrolled-off ones first, as (characters,
+        colours). The page draws only the rows near the console's view, so the
+        console is scrolled from its top to its bottom a screenful at a time,
+        each screenful read once its blocks hold all of their rows, and the
+        rows are put in order by the number each carries; then it is scrolled
+        back to where it was."""
+        rows = self.driver.execute_async_script("""
+            const done = arguments[0];
+            const screen = document.getElementById('screen');
+            const blocks = [...screen.querySelectorAll('.block')];
+            const size = (block) => Number(block.style.getPropertyValue('--rows'));
+            const drawn = (block) => block.querySelectorAll('.row').length === size(block);
+            const spans = (row) => [...row.children].map((span) =>
+                [span.textContent, span.className === 'cd' ? -1 : Number(span.className.slice(1))]);
+            const rows = new Map();
+            const was = screen.scrollTop;
+            (async () => {
+              for (let top = 0; ; top += screen.clientHeight) {
+                screen.scrollTop = top;
+                const view = screen.getBoundingClientRect();
+                const inView = blocks.filter((block) => {
+                  const {top, bottom} = block.getBoundingClientRect();
+                  return bottom > view.top && top < view.bottom;
+                });
+                for (let frames = 0; !inView.every(drawn); ++frames) {
+                  if (frames === 600) throw new Error(`rows near ${top} px were not drawn`);
+                  await new Promise(requestAnimationFrame);
+                }
+                for (const row of inView.flatMap((block) => [...block.querySelectorAll('.row')])) {
+                  rows.set(Number(row.dataset.row), spans(row));
+                }
+                if (top + screen.clientHeight >= screen.scrollHeight) break;
+              }
+              const numbers = [...rows.keys()].sort((a, b) => a - b);
+              const kept = blocks.reduce((sum, block) => sum + size(block), 0);
+              if (numbers.length !== kept || numbers.at(-1) - numbers[0] + 1 !== kept) {
+                throw new Error(`read ${numbers.length} rows numbered ${numbers[0]} to ${numbers.at(-1)} of ${kept}`);
+              }
+              screen.scrollTop = was;
+              done(numbers.map((number) => rows.get(number)));
+            })().catch((error) => done(String(error)));""")
+        if isinstance(rows, str):
+            raise AssertionError(f"the console's rows could not be read: {rows}")
         cells = []
         for spans in rows:
             characters = "".join(text for text, _ in spans)

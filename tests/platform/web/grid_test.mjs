@@ -1,7 +1,9 @@
 // The page's console grid under Node's test runner, drawn into a stand-in
 // document: past its scrollback it keeps exactly the newest rows above the
 // screen, drawn cell for cell and colour for colour, however often it was
-// drawn meanwhile, and lets the elements of the older ones go.
+// drawn meanwhile, and lets the elements of the older ones go; a block of
+// rows out of view holds no elements but keeps its height, and draws its rows
+// again as they were when it comes into view.
 //   node --test tests/platform/web/grid_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
@@ -13,6 +15,10 @@ class StandInElement {
   parent = null;
   className = "";
   ownText = "";
+  dataset = {};
+  style = {setProperty(name, value) {
+    this[name] = String(value);
+  }};
 
   constructor(document) {
     this.ownerDocument = document;
@@ -56,10 +62,41 @@ class StandInElement {
   }
 }
 
+// The browser's IntersectionObserver, told by the test which blocks are in view.
+class StandInObserver {
+  static made = [];
+  targets = new Set();
+
+  constructor(callback, {root}) {
+    Object.assign(this, {callback, root});
+    StandInObserver.made.push(this);
+  }
+
+  observe(target) {
+    this.targets.add(target);
+  }
+
+  unobserve(target) {
+    this.targets.delete(target);
+  }
+
+  disconnect() {
+    this.targets.clear();
+  }
+
+  // Every block observed, in view if inView(block, its index) says so.
+  see(inView) {
+    const blocks = [...this.targets];
+    this.callback(blocks.map((target) => ({target, isIntersecting: inView(target, blocks.indexOf(target))})));
+  }
+}
+
 function standInContainer() {
-  const document = {createElement: () => new StandInElement(document)};
+  const document = {createElement: () => new StandInElement(document), defaultView: {IntersectionObserver: StandInObserver}};
   return new StandInElement(document);
 }
+
+const observerOf = (container) => StandInObserver.made.find(({root}) => root === container);
 
 // Every row element in the container, in order, as [text, colour of each cell].
 function rowsShown(element) {
@@ -123,4 +160,57 @@ test("the page's scrollback holds a run of 2,000 rows whole; the bank's, never d
   const bank = createGrid(standInContainer(), {scrollback: Infinity});
   bank.apply(Array.from({length: 3000}, (_, i) => [["putCharacters", `line ${i + 1}`], ["endRow"]]).flat());
   assert.deepEqual(bank.lines().slice(0, 3000), Array.from({length: 3000}, (_, i) => `line ${i + 1}`));
+});
+
+test("a block out of view holds no rows but keeps its height, and draws them as they were back in view", () => {
+  // 1,000 rows and the blank one, numbered from 0: 976 on scrolled off, so
+  // that the screen's rows lie in the last two blocks of 100.
+  // Rows 1 to 25 were on the first screen: their blanks have no colour.
+  const drawn = (number) => {
+    if (number === 1000) return [" ".repeat(80), new Array(80).fill(1000 % 16)];
+    const [text, colours] = expectedRow(number + 1);
+    return [text, number < 25 ? colours.map((colour, i) => (text[i] === " " && i > 4 ? -1 : colour)) : colours];
+  };
+  for (const [scrollback, drawEvery] of [[SCROLLBACK, 7], [SCROLLBACK, 1000], [250, 7], [250, 1000]]) {
+    const what = `a scrollback of ${scrollback}, drawn every ${drawEvery} rows`;
+    const container = standInContainer();
+    const grid = createGrid(container, {scrollback});
+    writeRows(grid, 1000, drawEvery);
+    const first = 976 - Math.min(scrollback, 976);
+    const numbers = (from, to) => Array.from({length: to - from}, (_, i) => from + i);
+    // The numbers of each block's rows kept.
+    const inBlocks = numbers(Math.floor(first / 100), 11).map((block) =>
+      numbers(Math.max(100 * block, first), Math.min(100 * block + 100, 1001)));
+    const blocks = container.children;
+    const seeing = (inView) => {
+      observerOf(container).see((_, i) => inView(i));
+      assert.deepEqual(blocks.map((block) => block.style["--rows"]), inBlocks.map(({length}) => String(length)), what);
+      return rowsShown(container);
+    };
+
+    const screenBlocks = inBlocks.slice(-2).flat();
+    assert.deepEqual(seeing(() => false), screenBlocks.map(drawn), what);
+    assert.deepEqual(blocks.slice(0, -2).map((block) => block.children.length), inBlocks.slice(2).map(() => 0), what);
+    assert.deepEqual(grid.lines(), numbers(first, 1001).map((number) => (number < 1000 ? `row ${number + 1}` : "")), what);
+    assert.deepEqual(seeing((i) => i === 1), [...inBlocks[1], ...screenBlocks].map(drawn), what);
+    assert.deepEqual(seeing(() => true), numbers(first, 1001).map(drawn), what);
+    assert.deepEqual(blocks.flatMap((block) => block.children.map((row) => Number(row.dataset.row))),
+      numbers(first, 1001), what);
+  }
+});
+
+test("a row folded away is drawn again cell for cell, characters of two code units and odd blanks too", () => {
+  const container = standInContainer();
+  const grid = createGrid(container);
+  grid.apply([["putCharacters", "\u{1D11E} a"], ["setColour", 4], ["putCharacters", "\u00a0b\u00a0"], ["setColour", 5],
+    ["putCharacters", "\u{1D11E}\u00a0"], ["setColour", 6], ["putCharacters", " "], ["endRow"]]);
+  const drawn = ["\u{1D11E} a\u00a0b\u00a0\u{1D11E}\u00a0".padEnd(80 + 2), [-1, -1, -1, 4, 4, 4, 5, 5, 6, ...new Array(71).fill(-1)]];
+  grid.render();
+  assert.deepEqual(rowsShown(container)[0], drawn);
+  writeRows(grid, 300, 1000);
+  observerOf(container).see(() => false);
+  assert.equal(container.children[0].children.length, 0);
+  observerOf(container).see(() => true);
+  assert.deepEqual(rowsShown(container)[0], drawn);
+  assert.equal(grid.lines()[0], drawn[0].trimEnd());
 });
