@@ -242,12 +242,13 @@ class Page:
         its Previous and Next page buttons, and yields once on each; ends
         back on the first page. A run of one page has no page buttons."""
         def turn(which):
+            # A page turned to that shows no entry ends the walk too.
             if not self.driver.execute_script(
                     f"return !document.querySelector('#results .pages').hidden &&"
                     f" !document.querySelector('#results .pages .{which}').disabled"):
                 return False
             self.driver.find_element(By.CSS_SELECTOR, f"#results .pages .{which}").click()
-            return True
+            return self.driver.execute_script("return document.querySelector('#outputs li') !== null")
         while turn("previous"):
             pass
         yield
