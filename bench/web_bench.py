@@ -8,7 +8,8 @@ and the renderer's resident memory, which holds garbage until the collector
 runs. Times are medians of RUNS. Before those, the cost per file: 1,000
 WAV files of 4 KB against one file of their total size, in the page and
 natively, and the live memory of the page and of its workers after runs of
-100 and of 10,000 such files (--files measures that alone). Last, 200 files
+100 and of 10,000 such files, with their XI files held for saving and with
+none made (--files measures that alone). Last, 200 files
 of 1 MiB with the results list and without it (the page's ?list=off): the
 run's time and the page's live memory after it.
 
@@ -31,10 +32,10 @@ mib = int(arguments[3]) if len(arguments) > 3 else 256
 runs = int(arguments[4]) if len(arguments) > 4 else 5
 
 
-def convert_in_page(page, name):
+def convert_in_page(page, name, percent=""):
     """Seconds from Convert to the end of the run, watching nothing meanwhile."""
     page.driver.execute_script("document.getElementById('pattern').value = arguments[0];"
-                               "document.getElementById('percent').value = '';", name)
+                               "document.getElementById('percent').value = arguments[1];", name, percent)
     start = time.perf_counter()
     page.driver.execute_script("document.getElementById('convert').click();")
     while page.state() != "done":
@@ -101,10 +102,13 @@ def cost_per_file(runs=3):
             # S00??? are the first 1,000 files, S000?? the first 100.
             figures[label] = [statistics.median(convert_in_page(page, name) for _ in range(runs))
                                       for name in ("S00???.WAV", "ONE.WAV")]
+        # At 99 % every file is refused (its level is 40 %): no XI file is
+        # held for saving, so what the run leaves behind is all there is.
         figures["live"] = {}
-        for what, name in (("100", "S000??.WAV"), ("10000", "S?????.WAV")):
-            convert_in_page(page, name)
-            figures["live"][what] = settled_live_memory(driver)
+        for held, percent in (("XI files held", ""), ("no XI file made", "99")):
+            for count, name in (("100", "S000??.WAV"), ("10000", "S?????.WAV")):
+                convert_in_page(page, name, percent)
+                figures["live"][held, count] = settled_live_memory(driver)
     finally:
         driver.quit()
         server.shutdown()
@@ -135,10 +139,13 @@ def print_cost_per_file(figures, count=MANY):
         many, one = figures[label]
         print(f"{label:<48} {many:>8.3f} {one:>8.3f} {many / one:>6.1f} {many * 1000 / count:>8.2f}")
     print()
-    print(f"{'live memory after a run of small files, listed':<48} {'page KiB':>10} {'workers KiB':>12}")
-    for count in ("100", "10000"):
-        page, workers = figures["live"][count]
-        print(f"{'  after ' + count + ' files':<48} {page:>10} {workers:>12}")
+    print(f"{'live memory after a run of small files, listed':<48} {'page KiB':>10} {'workers KiB':>12} "
+          f"{'page / 100':>11}")
+    for held in ("XI files held", "no XI file made"):
+        for count in ("100", "10000"):
+            page, workers = figures["live"][held, count]
+            ratio = page / figures["live"][held, "100"][0]
+            print(f"{'  ' + held + ', after ' + count + ' files':<48} {page:>10} {workers:>12} {ratio:>11.2f}")
 
 
 MANY_FILES = 200

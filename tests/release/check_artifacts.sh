@@ -218,7 +218,7 @@ echo "== web edition zip in headless Chromium"
 entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
 expected_entries=$(printf "$web/%s\n" "" audition.js chosen_files.js download_names.js fflate.js grid.js icon.svg \
     index.html manifest.webmanifest offline.js one_module.js page.js pcm.js picking.js player.js results.js runner.js \
-    saving.js service_worker.js style.css tracker_keys.js waveform.js xi_file.js \
+    saving.js service_worker.js style.css tracker_keys.js waveform.js xi_file.js xi_outputs.js \
     worker/ worker/bank_run.js worker/host.js worker/input_repairs.js worker/krivelan-bank.js \
     worker/krivelan-bank.wasm worker/krivelan.js worker/krivelan.wasm worker/reader.js worker/reading.js \
     worker/sample_decoding.js worker/wav_layout.js worker/wav_repair.js worker/worker.js |

@@ -34,10 +34,16 @@ EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesL
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),
       { return Module.host.writeOutput(output, HEAPU8.subarray(bytes, bytes + count)) ? 1 : 0; });
-// Placing waits for the browser to say whether it could keep the file.
+// Placing a large file waits for the browser to say whether it could keep
+// it; a small one the host keeps itself costs no suspension.
 EM_ASYNC_JS(int, placeAsynchronously, (int output, const char* name, int length),
             { return await Module.host.placeOutput(output, HEAPU8.slice(name, name + length)) ? 1 : 0; });
-int hostPlaceOutput(int output, const char* name, int length) { return placeAsynchronously(output, name, length); }
+EM_JS(int, placeAtOnce, (int output, const char* name, int length),
+      { return Module.host.placeAtOnce(output, HEAPU8.slice(name, name + length)); });
+int hostPlaceOutput(int output, const char* name, int length) {
+    const int placed = placeAtOnce(output, name, length);
+    return placed >= 0 ? placed : placeAsynchronously(output, name, length);
+}
 EM_JS(void, hostDropOutput, (int output), { Module.host.dropOutput(output); });
 EM_JS(void, hostRemoveOutput, (const char* name, int length),
       { Module.host.removeOutput(HEAPU8.slice(name, name + length)); });

@@ -89,11 +89,12 @@ class FailingReadHandler(StandInHandler):
     SCRIPT = "worker/reader.js"
     PRELUDE = f"""{{
   const slice = Blob.prototype.slice;
-  Blob.prototype.slice = function (start = 0, end = this.size) {{
-    const part = slice.call(this, start, end);
-    if (!(this instanceof File) || !this.name.includes("FAILREAD") || end <= {FAIL_AT}) return part;
-    const readable = slice.call(this, start, Math.max(start, {FAIL_AT})).stream().getReader();
-    part.stream = () => new ReadableStream({{
+  const stream = Blob.prototype.stream;
+  const fails = (blob) => blob instanceof File && blob.name.includes("FAILREAD");
+  // The file's stream from start on: its bytes up to FAIL_AT, then the failure.
+  const failing = (file, start) => {{
+    const readable = stream.call(slice.call(file, start, Math.max(start, {FAIL_AT}))).getReader();
+    return new ReadableStream({{
       async pull(controller) {{
         const {{done, value}} = await readable.read();
         if (done) {{
@@ -103,7 +104,15 @@ class FailingReadHandler(StandInHandler):
         }}
       }},
     }});
+  }};
+  // A part of the file, or the whole file read as it is.
+  Blob.prototype.slice = function (start = 0, end = this.size) {{
+    const part = slice.call(this, start, end);
+    if (fails(this) && end > {FAIL_AT}) part.stream = () => failing(this, start);
     return part;
+  }};
+  File.prototype.stream = function () {{
+    return fails(this) && this.size > {FAIL_AT} ? failing(this, 0) : stream.call(this);
   }};
 }}
 """

@@ -577,22 +577,29 @@ def run_thousand_small(page, url, downloads):
     names = page.output_names()
     check(sorted(names) == sorted(expected_files) and len(names) > 600,
           f"a thousand small files: {len(names)} XI files, natively {len(expected_files)}")
+    check(zipped_outputs(page, downloads) == expected_files,
+          "a thousand small files: the XI files differ from the native ones")
+    shutil.rmtree(folder)
+
+
+def zipped_outputs(page, downloads):
+    """The XI files the page offers, by name, as Save all's ZIP archive holds them."""
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
     page.save_all_as_zip()
     with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xi-files.zip")) as archive:
-        held = {info.filename: archive.read(info) for info in archive.infolist()}
-    check(held == expected_files, "a thousand small files: the XI files differ from the native ones")
-    shutil.rmtree(folder)
+        return {info.filename: archive.read(info) for info in archive.infolist()}
 
 
-def run_short_of_room_small(page, url, write_shim):
-    """Many small files in a browser short of room: exactly those whose XI
-    file is larger than the room get "can't write XI file!", as natively."""
+def run_short_of_room_small(page, url, write_shim, downloads):
+    """Many small files in a browser short of room for Blobs: those whose XI
+    file is larger than the room get "can't write XI file!", as natively;
+    the others (the worker holds an XI file of up to 64 KiB itself) are
+    saved whole, though the Blobs they are gathered into could not be kept."""
     print("== many small files in a browser short of room", flush=True)
     limit = browser.ShortOfRoomHandler.KEPT_BYTES
     folder = tempfile.mkdtemp(prefix="krivelan-small-room-")
-    files = small_files(folder, 120, [limit * 3 // 5, limit * 7 // 5])
+    files = small_files(folder, 120, [limit * 3 // 5, limit * 8 // 5])
     expected_grid, expected_files = native_run(files, ["*.*"], {"LD_PRELOAD": write_shim,
                                                                 "SHIM_WRITE_FAIL_AT": str(limit)})
     refused = sum("can't write XI file!" in characters for characters, _ in expected_grid)
@@ -604,6 +611,8 @@ def run_short_of_room_small(page, url, write_shim):
     names = page.output_names()
     check(sorted(names) == sorted(expected_files),
           f"many small, short of room: XI files {len(names)}, natively {len(expected_files)}")
+    check(zipped_outputs(page, downloads) == expected_files,
+          "many small, short of room: the XI files differ from the native ones")
     shutil.rmtree(folder)
 
 
@@ -670,7 +679,7 @@ def main():
         run_unreadable_drop(page, url)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
-            run_short_of_room_small(page, short_origin + "index.html", write_shim)
+            run_short_of_room_small(page, short_origin + "index.html", write_shim, downloads)
         if read_shim:
             run_unreadable(page, failing_read_origin + "index.html", files, read_shim)
         run_failing_bank(page, files)

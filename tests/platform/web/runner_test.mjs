@@ -38,7 +38,7 @@ function runnerWithStandIns() {
   }, {
     console: (ops) => shown.push(["console", ops]),
     progress: ({filesDone}) => shown.push(["progress", filesDone]),
-    done: (outputs) => shown.push(["done", outputs]),
+    done: (outputs) => shown.push(["done", outputs.map(({name}) => name)]),
     failed: (message) => shown.push(["failed", message]),
   });
   return {runner, workers, shown};
@@ -46,37 +46,40 @@ function runnerWithStandIns() {
 
 const PICKED = {files: [], folders: []};
 
+// The runs a worker was sent, without the files it was given.
+const runsOf = (worker) => worker.sent.filter((message) => message.type === "run");
+
 test("a run ends with its worker's done; messages that name another run are ignored", () => {
   const {runner, workers, shown} = runnerWithStandIns();
   runner.prepare();
   runner.run(PICKED, ["*.*"]);
   const [worker] = workers;
-  const {run} = worker.sent[0];
-  assert.deepEqual(worker.sent[0], {type: "run", run, files: [], folders: [], args: ["*.*"], repair: false});
+  const {run} = runsOf(worker)[0];
+  assert.deepEqual(runsOf(worker)[0], {type: "run", run, args: ["*.*"], repair: false});
   worker.say({run, type: "console", ops: [["clear"]]});
   worker.say({run: run + 1, type: "console", ops: [["endRow"]]});
   worker.say({run, type: "progress", filesDone: 1});
-  worker.say({run, type: "done", outputs: ["A.XI"]});
+  worker.say({run, type: "done", outputs: [{name: "A.XI"}]});
   worker.say({run, type: "failed", message: "late"});
   runner.run(PICKED, ["*.wav"]);
   worker.say({run, type: "console", ops: [["begin", 80, 25]]});
   assert.deepEqual(shown, [["console", [["clear"]]], ["progress", 1], ["done", ["A.XI"]]]);
   assert.equal(workers.length, 1);
-  assert.notEqual(worker.sent[1].run, run);
+  assert.notEqual(runsOf(worker)[1].run, run);
 });
 
 test("a failed run ends its worker, whose late messages land nowhere; the next run starts a new one", () => {
   const {runner, workers, shown} = runnerWithStandIns();
   runner.run(PICKED, ["*.*"]);
   const [first] = workers;
-  const {run} = first.sent[0];
+  const {run} = runsOf(first)[0];
   first.say({run, type: "failed", message: "the file reader stopped"});
   first.say({run, type: "console", ops: [["clear"]]});
   assert.ok(first.terminated);
   runner.run(PICKED, ["*.*"]);
-  first.say({run: first.sent[0].run + 1, type: "console", ops: [["clear"]]});
+  first.say({run: runsOf(first)[0].run + 1, type: "console", ops: [["clear"]]});
   assert.equal(workers.length, 2);
-  workers[1].say({run: workers[1].sent[0].run, type: "done", outputs: []});
+  workers[1].say({run: runsOf(workers[1])[0].run, type: "done", outputs: []});
   assert.deepEqual(shown, [["failed", "the file reader stopped"], ["done", []]]);
 });
 
@@ -117,25 +120,42 @@ test("a bank run goes to the same worker as krivelan-bank and is shown by its ow
   const bankShow = {
     console: (ops) => bankShown.push(["console", ops]),
     progress: () => {},
-    done: (outputs) => bankShown.push(["done", outputs]),
+    done: (outputs) => bankShown.push(["done", outputs.map(({name}) => name)]),
     failed: (message) => bankShown.push(["failed", message]),
   };
   runner.run(PICKED, ["*.*"]);
   const [worker] = workers;
-  worker.say({run: worker.sent[0].run, type: "done", outputs: ["A.XI"]});
+  worker.say({run: runsOf(worker)[0].run, type: "done", outputs: [{name: "A.XI"}]});
   runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], bankShow);
-  const {run} = worker.sent[1];
-  assert.deepEqual(worker.sent[1], {type: "run", run, files: [], folders: [], args: ["KRIVELAN.XM", "*.XI"],
+  const {run} = runsOf(worker)[1];
+  assert.deepEqual(runsOf(worker)[1], {type: "run", run, files: [], folders: [], args: ["KRIVELAN.XM", "*.XI"],
                                     program: "krivelan-bank"});
   worker.say({run, type: "console", ops: [["clear"]]});
-  worker.say({run, type: "done", outputs: ["KRIVELAN.XM"]});
+  worker.say({run, type: "done", outputs: [{name: "KRIVELAN.XM"}]});
   runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], bankShow);
-  worker.say({run: worker.sent[2].run, type: "failed", message: "krivelan-bank could not be loaded"});
+  worker.say({run: runsOf(worker)[2].run, type: "failed", message: "krivelan-bank could not be loaded"});
   assert.ok(worker.terminated);
   runner.run(PICKED, ["*.*"]);
-  workers[1].say({run: workers[1].sent[0].run, type: "done", outputs: []});
+  workers[1].say({run: runsOf(workers[1])[0].run, type: "done", outputs: []});
   assert.deepEqual(shown, [["done", ["A.XI"]], ["done", []]]);
   assert.deepEqual(bankShown, [["console", [["clear"]]], ["done", ["KRIVELAN.XM"]],
                                ["failed", "krivelan-bank could not be loaded"]]);
-  assert.equal(workers[1].sent[0].program, undefined);
+  assert.equal(runsOf(workers[1])[0].program, undefined);
+});
+
+test("the picked files go to a worker once, before its first run on them, and a bank run brings its own", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  const picked = {files: [{file: "A", path: "A.WAV"}], folders: ["SUB"]};
+  const given = {type: "pick", files: picked.files, folders: ["SUB"]};
+  runner.give(picked);
+  runner.run(picked, ["*.*"]);
+  runner.runBank({files: [{file: "X", path: "A.XI"}], folders: []}, ["KRIVELAN.XM", "*.XI"], {failed() {}});
+  runner.run(picked, ["*.WAV"]);
+  assert.deepEqual(workers[0].sent.map(({type, program}) => program ?? type), ["pick", "run", "krivelan-bank", "run"]);
+  assert.deepEqual(workers[0].sent[0], given);
+  workers[0].say({run: runsOf(workers[0])[2].run, type: "failed", message: "the file reader stopped"});
+  runner.run(picked, ["*.*"]);
+  assert.deepEqual(workers[1].sent.map(({type}) => type), ["pick", "run"], "a new worker is given them again");
+  assert.deepEqual(workers[1].sent[0], given);
+  assert.deepEqual(shown, [["failed", "the file reader stopped"]]);
 });

@@ -32,6 +32,13 @@ function drawSoon() {
   });
 }
 
+// The files chosen, shown and given to the converter's worker at once.
+function choose(files) {
+  picked = files;
+  showPicked();
+  runner.give(picked);
+}
+
 function showPicked() {
   const count = picked.files.length;
   element("picked").textContent =
@@ -125,8 +132,7 @@ element("run").addEventListener("submit", (event) => {
 
 for (const id of ["pick-files", "pick-folder"]) {
   element(id).addEventListener("change", (event) => {
-    picked = pickedFromInput(event.target.files);
-    showPicked();
+    choose(pickedFromInput(event.target.files));
   });
 }
 
@@ -144,8 +150,7 @@ drop.addEventListener("drop", async (event) => {
   event.preventDefault();
   drop.classList.remove("over");
   try {
-    picked = await pickedFromDrop(event.dataTransfer);
-    showPicked();
+    choose(await pickedFromDrop(event.dataTransfer));
   } catch (error) {
     picked = NOTHING_PICKED;
     const reason = error.message.replace(/\.$/, "");

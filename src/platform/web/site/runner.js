@@ -6,11 +6,17 @@
 // do not name the run under way are ignored, so that nothing of one run
 // reaches the next.
 //
+// The picked files go to the worker when they are picked (give), and to a
+// new worker before its first run, not with every run: a message that
+// carries a thousand files costs the page a tenth of a second.
+//
 // startWorker() makes a worker; show is what the page does with a run:
 //   {console(ops), files(records), progress({filesDone, filesTotal, bytesDone, bytesTotal}),
-//    done(outputs), failed(message)}
+//    done(outputs: [{name, blob}], xi_outputs.js), failed(message)}
 // A run of krivelan-bank (runBank) goes to the same worker and is shown the
 // same way by a show of its own.
+
+import {heldOutput} from "./xi_outputs.js";
 
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
 
@@ -19,10 +25,12 @@ export function createRunner(startWorker, show) {
   let running = null;  // the number of the run under way
   let showing = show;  // what shows it
   let lastRun = 0;
+  let given = null;    // the picked files the worker holds
 
   function end() {
     worker?.terminate();
     worker = null;
+    given = null;
   }
 
   function fail(message) {
@@ -42,7 +50,7 @@ export function createRunner(startWorker, show) {
       showing.progress(data);
     } else if (data.type === "done") {
       running = null;
-      showing.done(data.outputs);
+      showing.done(data.outputs.map(heldOutput));
     } else if (data.type === "failed") {
       fail(data.message);
     }
@@ -63,12 +71,25 @@ export function createRunner(startWorker, show) {
     worker = own;
   }
 
+  function give(picked) {
+    if (given === picked) return;
+    worker.postMessage({type: "pick", files: picked.files, folders: picked.folders});
+    given = picked;
+  }
+
+  // A conversion runs on the files the worker was given; a bank run brings
+  // its own.
   function send(program, picked, args, shownBy) {
     if (!worker) start();
     running = ++lastRun;
     showing = shownBy;
     try {
-      worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args, ...program});
+      if (program.program) {
+        worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args, ...program});
+      } else {
+        give(picked);
+        worker.postMessage({type: "run", run: running, args, ...program});
+      }
     } catch (error) {
       fail(error.message);
     }
@@ -79,6 +100,16 @@ export function createRunner(startWorker, show) {
     // ready when the run begins.
     prepare() {
       if (!worker) start();
+    },
+    // The files the next conversion runs on, given to the worker now; one
+    // that cannot be given fails that run, with the reason.
+    give(picked) {
+      if (!worker) start();
+      try {
+        give(picked);
+      } catch {
+        given = null;
+      }
     },
     // repair: whether files that need a change first are changed (worker/input_repairs.js).
     run: (picked, args, repair = false) => send({repair}, picked, args, show),

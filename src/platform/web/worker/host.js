@@ -7,10 +7,13 @@
 // Every so many pieces are joined into one, so that a large file is made of
 // a few hundred Blobs, not of thousands.
 const PIECES_JOINED = 64;
-// A file's first bytes, up to this many, are copied and kept in the worker
-// until it is placed, so that a small XI file becomes one Blob, made once,
-// instead of a Blob for each piece and one more joining them.
+// A file up to this long is copied into the worker as it is written and
+// counts as kept once its copy is made: making a Blob and reading it back
+// cost a round trip to the browser each, more than converting a small file.
 const COPIED_BYTES = 64 * 1024;
+// The small files' copies are moved into one Blob for every so many bytes
+// of them, so that the worker holds only the last batch.
+const BATCH_BYTES = 1024 * 1024;
 // Console operations and progress go to the page at most this often.
 const POST_INTERVAL_MS = 30;
 
@@ -39,6 +42,60 @@ async function isKept(blob) {
   }
 }
 
+function joined(copies, length) {
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const copy of copies) {
+    bytes.set(copy, at);
+    at += copy.length;
+  }
+  return bytes;
+}
+
+// The small files' copies, gathered into batches. A batch the browser keeps
+// as a Blob lets go of its copies, and its files are held as parts of that
+// Blob; the files of one it cannot keep stay held by their copies, so a file
+// once counted as kept is never lost.
+function createBatches() {
+  let batch = {files: [], parts: [], size: 0};
+  const storing = [];
+
+  function store() {
+    const full = batch;
+    batch = {files: [], parts: [], size: 0};
+    if (full.size === 0) return;
+    const blob = new Blob(full.parts);
+    storing.push(isKept(blob).then((kept) => {
+      if (!kept) return;
+      for (const file of full.files) Object.assign(file, {batch: blob, bytes: null});
+    }));
+  }
+
+  return {
+    // A held file of the copy: {name, bytes, start, end, batch: null}.
+    add(name, bytes) {
+      const file = {name, bytes, start: batch.size, end: batch.size + bytes.length, batch: null};
+      batch.files.push(file);
+      batch.parts.push(bytes);
+      batch.size += bytes.length;
+      if (batch.size >= BATCH_BYTES) store();
+      return file;
+    },
+    // Once every batch is stored or known not to be kept.
+    async settled() {
+      store();
+      await Promise.all(storing);
+    },
+  };
+}
+
+// How the page is given a held file: its Blob, a part of a batch's Blob, or
+// its copy (site/xi_outputs.js makes each a Blob when it is used).
+function outputOf({name, blob, batch, start, end, bytes}) {
+  if (blob) return {name, blob};
+  return batch ? {name, batch, start, end} : {name, bytes};
+}
+
 // picked: the run's folder as the page picked it, {files: [{file, path}],
 //   folders: [name]}, one file to a name (site/picking.js decides which).
 // reading: createFileReading over those files.
@@ -55,7 +112,8 @@ export function createHost({files, folders}, reading, run, repairs = null) {
   // output number -> {joined, pieces}: Blobs of the data so far, and while
   // it is short {copies, copied}: the bytes themselves, copied
   const making = new Map();
-  const held = new Map();    // name key -> {name, blob}
+  const held = new Map();    // name key -> {name, blob} or a small file's (batches.add)
+  const batches = createBatches();
   let nextOutput = 0;
 
   let ops = [];
@@ -147,11 +205,16 @@ export function createHost({files, folders}, reading, run, repairs = null) {
       making.set(nextOutput, {joined: [], pieces: [], copies: [], copied: 0});
       return nextOutput++;
     },
-    // bytes is a view of the converter's memory: a copy or a Blob takes them.
+    // bytes is a view of the converter's memory: a copy or a Blob takes
+    // them. A copy the worker has no room for fails the write.
     writeOutput(output, bytes) {
       const made = making.get(output);
       if (made.copies && made.copied + bytes.length <= COPIED_BYTES) {
-        made.copies.push(bytes.slice());
+        try {
+          made.copies.push(bytes.slice());
+        } catch {
+          return false;
+        }
         made.copied += bytes.length;
         return true;
       }
@@ -164,10 +227,26 @@ export function createHost({files, folders}, reading, run, repairs = null) {
       }
       return true;
     },
+    // A small file is held as soon as its copy is whole: 1, or 0 when the
+    // worker has no room for it; -1 when the browser has to be asked
+    // (placeOutput).
+    placeAtOnce(output, name) {
+      const made = making.get(output);
+      if (!made.copies) return -1;
+      making.delete(output);
+      let bytes;
+      try {
+        bytes = joined(made.copies, made.copied);
+      } catch {
+        return 0;
+      }
+      held.set(bytesKey(name), batches.add(decoder.decode(name), bytes));
+      return 1;
+    },
     async placeOutput(output, name) {
       const made = making.get(output);
       making.delete(output);
-      const blob = new Blob([...made.joined, ...made.pieces, ...(made.copies ?? [])]);
+      const blob = new Blob([...made.joined, ...made.pieces]);
       if (!await isKept(blob)) return false;
       held.set(bytesKey(name), {name: decoder.decode(name), blob});
       return true;
@@ -199,6 +278,10 @@ export function createHost({files, folders}, reading, run, repairs = null) {
         run.finished();
       },
     },
-    outputs: () => [...held.values()],
+    // The files held once the run is done, as the page is given them.
+    async outputs() {
+      await batches.settled();
+      return [...held.values()].map(outputOf);
+    },
   };
 }

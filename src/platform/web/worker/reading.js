@@ -27,7 +27,10 @@ const SMALL_BYTES_AHEAD = 4 * 1024 * 1024;
 export async function fillFromFile(file, offset, view) {
   let filled = 0;
   try {
-    const stream = file.slice(offset, offset + view.length).stream().getReader();
+    // A slice costs the browser as much as the read of a small file: a
+    // file read whole is read as it is.
+    const whole = offset === 0 && view.length >= file.size;
+    const stream = (whole ? file : file.slice(offset, offset + view.length)).stream().getReader();
     for (;;) {
       const {done, value} = await stream.read();
       if (done) break;

@@ -4,12 +4,15 @@
 // the native program) with a host of its own (host.js), and every message it
 // sends names its run:
 //
-// From the page:  {type: "run", run, files: [{file, path}], folders: [name], args: [text], program?, repair?}
-//                 (program "krivelan-bank" runs the bank, bank_run.js, instead of the converter; repair:
-//                 whether files that need a change first are changed, input_repairs.js)
+// From the page:  {type: "pick", files: [{file, path}], folders: [name]}: the files the next runs convert
+//                 {type: "run", run, args: [text], repair?}: a conversion of them (repair: whether files
+//                 that need a change first are changed, input_repairs.js)
+//                 {type: "run", run, files, folders, args, program: "krivelan-bank"}: the bank on those
+//                 files (bank_run.js) instead of the converter
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
 //                 {run, type: "progress", ...},
-//                 {run, type: "done", outputs: [{name, blob}]}, {run, type: "failed", message}
+//                 {run, type: "done", outputs: [{name, blob} or a small file's {name, batch, start, end}
+//                 or {name, bytes}: host.js]}, {run, type: "failed", message}
 //
 // A run that fails ends with "failed"; the page then ends this worker.
 import createKrivelan from "./krivelan.js";
@@ -35,6 +38,7 @@ const compiledModules = new Map([...PROGRAMS.values()].map((program) => [program
 const reader = connectReader(new Worker("reader.js", {type: "module"}));
 
 let current = null;  // the run under way
+let picked = {files: [], folders: []};  // the files the page last gave
 
 async function compiledModule(program) {
   try {
@@ -79,7 +83,8 @@ self.addEventListener("unhandledrejection", (event) => fail(current, event.reaso
 self.addEventListener("error", (event) => fail(current, event.error ?? event.message));
 
 onmessage = ({data}) => {
+  if (data.type === "pick") picked = {files: data.files, folders: data.folders};
   if (data.type !== "run") return;
   current = data.run;
-  convert(data).catch((error) => fail(data.run, error));
+  convert({...picked, ...data}).catch((error) => fail(data.run, error));
 };
