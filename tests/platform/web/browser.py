@@ -253,8 +253,7 @@ class Page:
         def turn(which):
             # A page turned to that shows no entry ends the walk too.
             if not self.driver.execute_script(
-                    f"return !document.querySelector('#results .pages').hidden &&"
-                    f" !document.querySelector('#results .pages .{which}').disabled"):
+                    f"return document.querySelector('#results .pages .{which}')?.disabled === false"):
                 return False
             self.driver.find_element(By.CSS_SELECTOR, f"#results .pages .{which}").click()
             return self.driver.execute_script("return document.querySelector('#outputs li') !== null")

@@ -503,11 +503,11 @@ def small_files(folder, count, sizes):
     return paths
 
 
-# What the page list shows: its range, its entries' WAV names, the class of
+# What the results list shows: its range, its entries' WAV names, the class of
 # what has the focus, and which entry is selected.
 PAGE_SHOWN = """
     const pages = document.querySelector('#results .pages');
-    return {hidden: pages.hidden, range: pages.querySelector('.range').textContent,
+    return {range: pages?.querySelector('.range').textContent ?? 'no page buttons',
             wavs: [...document.querySelectorAll('#outputs li')].map((item) => item.dataset.wav),
             focus: document.activeElement.className,
             selected: document.querySelector('#outputs li[aria-current]')?.dataset.wav ?? null};"""
@@ -523,7 +523,7 @@ def check_pages(what, page, names):
     its page comes back. axe-core finds no violation with the page buttons."""
     print(f"== {what}: the pages of the results list", flush=True)
     first = page.driver.execute_script(PAGE_SHOWN)
-    check(not first["hidden"] and first["range"] == f"Files 1–100 of {len(names):,}" and first["wavs"] == names[:100],
+    check(first["range"] == f"Files 1–100 of {len(names):,}" and first["wavs"] == names[:100],
           f"{what}: the first page shows {first['range']!r} and {len(first['wavs'])} entries")
     if axe:
         violations = browser.axe_violations(page, axe)

@@ -102,12 +102,11 @@ function paragraph(className, text) {
 
 const count = (number) => number.toLocaleString("en");
 
-// The page controls, before the list: hidden while the run fits one page;
-// turn(by) is called with the number of files to move by.
+// The page controls, put before the list once the run is longer than a
+// page; turn(by) is called with the number of files to move by.
 function pagesOf(list, turn) {
   const nav = document.createElement("nav");
   nav.className = "pages";
-  nav.hidden = true;
   nav.setAttribute("aria-label", "Pages of the converted files");
   const range = paragraph("range", "");
   range.setAttribute("aria-live", "off");
@@ -115,14 +114,13 @@ function pagesOf(list, turn) {
   const next = button("Next page", "next", () => turn(PAGE_SIZE));
   for (const control of [previous, next]) control.setAttribute("aria-controls", list.id);
   nav.append(previous, range, next);
-  list.before(nav);
   return {nav, range, previous, next};
 }
 
 export function createResults(list, {wavFile, save, saveNote = () => "", audition}) {
   const records = [];  // one kept record per file, in report order
   let first = 0;       // the index of the page's first file
-  let shown = [];      // the page's entries: {record, item, canvas, picture: a promise once made}
+  let shown = [];      // the page's entries: {index, record, item, canvas, picture: a promise once made}
   let selected = -1;   // the index of the selected file
   const pages = pagesOf(list, turn);
 
@@ -205,7 +203,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
                                  rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
                                  message: record.message, change: record.change});
-    const entry = {record, item, canvas: null, picture: null};
+    const entry = {index, record, item, canvas: null, picture: null};
     if (CONVERTED.has(record.outcome)) {
       entry.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
       entry.canvas.setAttribute("role", "img");
@@ -228,10 +226,10 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
 
   // Play and Save for an entry whose XI file was made.
   function offer(entry) {
-    const {record, item} = entry;
+    const {index, record, item} = entry;
     const controls = item.querySelector(".controls");
     controls.prepend(button("Play", "play", () => {
-      select(Number(item.dataset.index));
+      select(index);
       audition.play();
     }));
     controls.append(button(`Save ${record.xiName}`, "save", () => save(record.xiName, record.output.blob)));
@@ -243,7 +241,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
 
   function showRange() {
     const last = Math.min(first + PAGE_SIZE, records.length);
-    pages.nav.hidden = records.length <= PAGE_SIZE;
+    if (records.length <= PAGE_SIZE) pages.nav.remove();
+    else if (!pages.nav.isConnected) list.before(pages.nav);
     pages.range.textContent = `Files ${count(first + 1)}–${count(last)} of ${count(records.length)}`;
     pages.previous.disabled = first === 0;
     pages.next.disabled = last === records.length;
