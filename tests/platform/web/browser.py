@@ -285,18 +285,49 @@ class Page:
             cells.append((characters, colours))
         return cells
 
+    def result_pages(self):
+        """Shows each page of the results list in turn, from the first, with
+        its Previous and Next page buttons, and yields once on each; ends
+        back on the first page. A run of one page has no page buttons."""
+        def turn(which):
+            # A page turned to that shows no entry ends the walk too.
+            if not self.driver.execute_script(
+                    f"return document.querySelector('#results .pages .{which}')?.disabled === false"):
+                return False
+            self.driver.find_element(By.CSS_SELECTOR, f"#results .pages .{which}").click()
+            return self.driver.execute_script("return document.querySelector('#outputs li') !== null")
+        while turn("previous"):
+            pass
+        yield
+        while turn("next"):
+            yield
+        while turn("previous"):
+            pass
+
     def output_names(self):
-        return [button.text.removeprefix("Save ") for button in
-                self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save")]
+        """The names the Save buttons offer, page by page."""
+        names = []
+        for _ in self.result_pages():
+            names += [text.removeprefix("Save ") for text in self.driver.execute_script(
+                "return [...document.querySelectorAll('#outputs button.save')].map((button) => button.innerText)")]
+        return names
 
     def save_each(self):
-        for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save"):
-            button.click()
+        for _ in self.result_pages():
+            for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save"):
+                button.click()
 
     def results(self, pictures=True):
-        """The results list's entries in order, each as the record the page
-        was told and, with pictures, what its picture was drawn from: every
-        entry with a picture is scrolled into view until it is drawn."""
+        """The results list's entries in order, page by page, each as the
+        record the page was told and, with pictures, what its picture was
+        drawn from: every entry with a picture is scrolled into view until
+        it is drawn."""
+        entries = []
+        for _ in self.result_pages():
+            entries += self._results_shown(pictures)
+        return entries
+
+    def _results_shown(self, pictures):
         count = self.driver.execute_script("return document.querySelectorAll('#outputs li').length")
         for index in range(count if pictures else 0):
             if self.driver.execute_script("""

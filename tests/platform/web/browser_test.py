@@ -503,6 +503,66 @@ def small_files(folder, count, sizes):
     return paths
 
 
+# What the results list shows: its range, its entries' WAV names, the class of
+# what has the focus, and which entry is selected.
+PAGE_SHOWN = """
+    const pages = document.querySelector('#results .pages');
+    return {range: pages?.querySelector('.range').textContent ?? 'no page buttons',
+            wavs: [...document.querySelectorAll('#outputs li')].map((item) => item.dataset.wav),
+            focus: document.activeElement.className,
+            selected: document.querySelector('#outputs li[aria-current]')?.dataset.wav ?? null};"""
+
+
+def check_pages(what, page, names):
+    """A run longer than a page: "Files 1–100 of N" and its page buttons
+    before a list of one page; Enter on Next page, the keyboard alone, shows
+    each page in turn, so that every file's entry (names, in report order)
+    is reached once, and Previous page the way back. An entry of the last
+    page gets its picture; the entry selected on the first page goes on
+    playing on the tracker keyboard on the others and is marked again when
+    its page comes back. axe-core finds no violation with the page buttons."""
+    print(f"== {what}: the pages of the results list", flush=True)
+    first = page.driver.execute_script(PAGE_SHOWN)
+    check(first["range"] == f"Files 1–100 of {len(names):,}" and first["wavs"] == names[:100],
+          f"{what}: the first page shows {first['range']!r} and {len(first['wavs'])} entries")
+    if axe:
+        violations = browser.axe_violations(page, axe)
+        check(not violations, f"{what}: axe-core: {violations}")
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs li .names").click()
+    page.driver.execute_script("document.getElementById('save-all').focus()")
+    if not tab_to(page, "next"):
+        return
+    keys = browser.ActionChains(page.driver)
+    reached = []
+    for number in range(0, len(names), 100):
+        shown = page.driver.execute_script(PAGE_SHOWN)
+        expected = f"Files {number + 1:,}–{min(number + 100, len(names)):,} of {len(names):,}"
+        check(shown["range"] == expected and len(shown["wavs"]) <= 100 and
+              shown["focus"] == ("previous" if number + 100 >= len(names) else "next") and
+              shown["selected"] == (names[0] if number == 0 else None),
+              f"{what}: a page shows {shown['range']!r} (not {expected!r}), {len(shown['wavs'])} entries, "
+              f"the focus on {shown['focus']!r}, {shown['selected']!r} selected")
+        reached += shown["wavs"]
+        if number == 100:
+            keys.send_keys("q").perform()
+            page.wait_for(lambda: note_shown(page) == f"{names[0][:-4]}.XI: C-5", 20,
+                          "the note of the entry selected on the first page")
+        if number + 100 < len(names):
+            keys.send_keys(browser.Keys.ENTER).perform()
+    check(reached == names, f"{what}: the pages reach {len(reached)} entries, {len(set(reached))} of them "
+                            f"different, not the {len(names)} files in order")
+    page.driver.execute_script("[...document.querySelectorAll('#outputs li')].at(-1).scrollIntoView()")
+    page.wait_for(lambda: page.driver.execute_script(
+        "return [...document.querySelectorAll('#outputs li')].at(-1).dataset.agrees === 'true'"), 60,
+        "the picture of the last entry")
+    for _ in range(0, len(names) - 100, 100):
+        keys.send_keys(browser.Keys.ENTER).perform()
+    shown = page.driver.execute_script(PAGE_SHOWN)
+    check(shown["wavs"] == names[:100] and shown["selected"] == names[0] and shown["focus"] == "next",
+          f"{what}: back on the first page: {shown['range']!r}, {shown['selected']!r} selected, "
+          f"the focus on {shown['focus']!r}")
+
+
 def run_thousand_small(page, url, downloads):
     """A thousand files of a few KB, each read whole at once: every row and
     every XI file (through the ZIP archive of all) as natively."""
@@ -513,6 +573,7 @@ def run_thousand_small(page, url, downloads):
     page.open(url, files)
     check(page.convert("*.*", "") == "done", "a thousand small files: the page's run did not finish")
     compare_grids("a thousand small files", page.grid(), expected_grid)
+    check_pages("a thousand small files", page, [os.path.basename(path) for path in files])
     names = page.output_names()
     check(sorted(names) == sorted(expected_files) and len(names) > 600,
           f"a thousand small files: {len(names)} XI files, natively {len(expected_files)}")

@@ -7,6 +7,15 @@
 // column (and its canvas pixels only while in view), and only the selected
 // entry keeps its decoded instrument, for the tracker keyboard.
 //
+// A run of 10,000 files keeps 10,000 small records (what an entry needs of
+// the worker's record, and the XI file's output once the run is done) but
+// elements for one page of entries only: a run longer than a page shows
+// "Files 1–100 of N" with Previous and Next page buttons before the list,
+// and a page's entries, pictures and listeners are made when it is shown
+// and let go when it is left. The selection outlasts its page: the tracker
+// keyboard goes on playing the selected file, and its entry is marked again
+// when its page comes back.
+//
 //   const results = createResults(list, {wavFile(name) -> File, save(name, blob), saveNote(name) -> text,
 //     audition});
 //   results.add(records); results.finish(outputs); results.clear();
@@ -20,8 +29,12 @@ import {drawPicture, pictureOf} from "./waveform.js";
 
 const PICTURE_WIDTH = 600;
 const PICTURE_HEIGHT = 64;
+const PAGE_SIZE = 100;
 
 const CONVERTED = new Set(["cut", "loop", "one to one", "no zero crossing"]);
+// Every record names one of these; a record keeps the one string of its
+// outcome, not a copy of its own.
+const OUTCOMES = [...CONVERTED, "max amp", "wav refused", "invalid rate", "can't write", "can't read"];
 
 function outcomeText(record) {
   switch (record.outcome) {
@@ -35,6 +48,15 @@ function outcomeText(record) {
     case "can't write": return "the XI file could not be written";
     default: return "the WAV file could not be read";
   }
+}
+
+// What an entry needs of the worker's record, and its XI file's output
+// ({name, blob}) once the run is done.
+function keptOf(record) {
+  return {wavName: record.wavName, xiName: record.xiName, bits: record.bits, sampleRate: record.sampleRate,
+          dataStart: record.dataStart, dataSize: record.dataSize, cutSamples: record.cutSamples,
+          outcome: OUTCOMES.find((outcome) => outcome === record.outcome) ?? record.outcome,
+          message: record.message, change: record.change ?? "", output: null};
 }
 
 function framesOf(record) {
@@ -78,16 +100,37 @@ function paragraph(className, text) {
   return made;
 }
 
+const count = (number) => number.toLocaleString("en");
+
+// The page controls, put before the list once the run is longer than a
+// page; turn(by) is called with the number of files to move by.
+function pagesOf(list, turn) {
+  const nav = document.createElement("nav");
+  nav.className = "pages";
+  nav.setAttribute("aria-label", "Pages of the converted files");
+  const range = paragraph("range", "");
+  range.setAttribute("aria-live", "off");
+  const previous = button("Previous page", "previous", () => turn(-PAGE_SIZE));
+  const next = button("Next page", "next", () => turn(PAGE_SIZE));
+  for (const control of [previous, next]) control.setAttribute("aria-controls", list.id);
+  nav.append(previous, range, next);
+  return {nav, range, previous, next};
+}
+
 export function createResults(list, {wavFile, save, saveNote = () => "", audition}) {
-  const entries = [];  // {record, item, canvas, blob, picture: a promise once made}
-  let selected = null;
+  const records = [];  // one kept record per file, in report order
+  let first = 0;       // the index of the page's first file
+  let shown = [];      // the page's entries: {index, record, item, canvas, picture: a promise once made}
+  let selected = -1;   // the index of the selected file
+  const pages = pagesOf(list, turn);
 
   // Works out an entry's picture from its XI file's header over the WAV's
   // data, and marks the entry with what the picture is drawn from and
   // whether the XI file agrees with the record. The samples go once the
   // picture's columns are made.
   async function makePicture(entry) {
-    const {record, item, blob} = entry;
+    const {record, item} = entry;
+    const blob = record.output.blob;
     const header = readXiHeader(new Uint8Array(await blob.slice(0, XI_HEADER_SIZE).arrayBuffer()));
     const picture = pictureOf(await wavSamples(wavFile(record.wavName), record), header, PICTURE_WIDTH,
                               framesOf(record));
@@ -118,25 +161,39 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     });
   }
 
+  // An entry of a page left may still be reported once it has gone.
   const observer = new IntersectionObserver((seen) => {
-    for (const {isIntersecting, target} of seen) show(entries[target.dataset.index], isIntersecting);
+    for (const {isIntersecting, target} of seen) {
+      const entry = shown[target.dataset.index - first];
+      if (entry?.item === target) show(entry, isIntersecting);
+    }
   });
 
-  function select(entry) {
-    if (selected === entry) return;
-    selected?.item.removeAttribute("aria-current");
-    selected = entry;
-    entry.item.setAttribute("aria-current", "true");
-    audition.select(entry.blob ? {
-      name: entry.record.xiName,
+  function select(index) {
+    if (selected === index) return;
+    shown[selected - first]?.item.removeAttribute("aria-current");
+    selected = index;
+    shown[index - first].item.setAttribute("aria-current", "true");
+    const {output, xiName} = records[index];
+    audition.select(output ? {
+      name: xiName,
       // Decoded when first played, and let go with the selection.
-      instrument: async () => decodeXi(await entry.blob.arrayBuffer()),
+      instrument: async () => decodeXi(await output.blob.arrayBuffer()),
     } : null);
   }
 
-  function entryOf(record) {
+  for (const type of ["focusin", "click"]) {
+    list.addEventListener(type, (event) => {
+      const item = event.target.closest("li");
+      if (item) select(Number(item.dataset.index));
+    });
+  }
+
+  function entryOf(index) {
+    const record = records[index];
     const item = document.createElement("li");
-    item.dataset.index = entries.length;
+    item.dataset.index = index;
+    if (index === selected) item.setAttribute("aria-current", "true");
     const title = record.xiName ? `${record.wavName} → ${record.xiName}` : `${record.wavName} (no XI file)`;
     // A refused WAV file's numbers were never read.
     const facts = record.outcome === "wav refused" ? outcomeText(record) : `${factsText(record)}: ${outcomeText(record)}`;
@@ -145,10 +202,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     // The record, as the page was told it, for whoever checks the list.
     Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
                                  rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
-                                 message: record.message, change: record.change ?? ""});
-    const entry = {record, item, canvas: null, blob: null, picture: null};
-    item.addEventListener("focusin", () => select(entry));
-    item.addEventListener("click", () => select(entry));
+                                 message: record.message, change: record.change});
+    const entry = {index, record, item, canvas: null, picture: null};
     if (CONVERTED.has(record.outcome)) {
       entry.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
       entry.canvas.setAttribute("role", "img");
@@ -159,48 +214,95 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     controls.className = "controls";
     if (record.dataSize >= record.bits / 8 && (record.bits === 8 || record.bits === 16) && record.sampleRate > 0) {
       controls.append(button("Play original", "play-original", async () => {
-        select(entry);
+        select(index);
         audition.ready();
         audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
       }));
     }
     item.append(controls);
-    entries.push(entry);
-    return item;
+    if (record.output) offer(entry);
+    return entry;
   }
 
-  function attach(entry, blob) {
-    entry.blob = blob;
-    const controls = entry.item.querySelector(".controls");
+  // Play and Save for an entry whose XI file was made.
+  function offer(entry) {
+    const {index, record, item} = entry;
+    const controls = item.querySelector(".controls");
     controls.prepend(button("Play", "play", () => {
-      select(entry);
+      select(index);
       audition.play();
     }));
-    controls.append(button(`Save ${entry.record.xiName}`, "save", () => save(entry.record.xiName, blob)));
+    controls.append(button(`Save ${record.xiName}`, "save", () => save(record.xiName, record.output.blob)));
     // What a single download would do to a name the browser cannot keep.
-    const note = saveNote(entry.record.xiName);
+    const note = saveNote(record.xiName);
     if (note) controls.append(` (${note})`);
-    observer.observe(entry.item);
+    observer.observe(item);
+  }
+
+  function showRange() {
+    const last = Math.min(first + PAGE_SIZE, records.length);
+    if (records.length <= PAGE_SIZE) pages.nav.remove();
+    else if (!pages.nav.isConnected) list.before(pages.nav);
+    pages.range.textContent = `Files ${count(first + 1)}–${count(last)} of ${count(records.length)}`;
+    pages.previous.disabled = first === 0;
+    pages.next.disabled = last === records.length;
+  }
+
+  // Lets the page's entries go and makes those of the page from index start.
+  function showPage(start) {
+    observer.disconnect();
+    first = start;
+    list.start = first + 1;
+    shown = [];
+    for (let index = first; index < Math.min(first + PAGE_SIZE, records.length); ++index) shown.push(entryOf(index));
+    list.replaceChildren(...shown.map((entry) => entry.item));
+    showRange();
+  }
+
+  // A button that the page change disables hands the focus to the other one.
+  function turn(by) {
+    showPage(first + by);
+    const [pressed, other] = by < 0 ? [pages.previous, pages.next] : [pages.next, pages.previous];
+    if (pressed.disabled) other.focus();
   }
 
   return {
-    add(records) {
-      list.append(...records.map(entryOf));
-    },
-    // The XI files made, {name, blob}, once the run is done.
-    finish(outputs) {
-      const byName = new Map(outputs.map(({name, blob}) => [name, blob]));
-      for (const entry of entries) {
-        const blob = byName.get(entry.record.xiName);
-        if (entry.record.xiName && blob) attach(entry, blob);
+    add(added) {
+      for (const record of added) {
+        records.push(keptOf(record));
+        if (records.length - 1 < first + PAGE_SIZE) {
+          shown.push(entryOf(records.length - 1));
+          list.append(shown.at(-1).item);
+        }
       }
+      showRange();
+    },
+    // The XI files made, {name, blob}, once the run is done. An output's
+    // blob is read only when its entry needs the data.
+    finish(outputs) {
+      const byName = new Map(outputs.map((output) => [output.name, output]));
+      for (const record of records) {
+        const output = record.xiName ? byName.get(record.xiName) : undefined;
+        if (!output) continue;
+        record.output = output;
+        // The output's name is the same text: one string is kept, not two.
+        record.xiName = output.name;
+      }
+      for (const entry of shown) if (entry.record.output) offer(entry);
+      // The range is read out when the user turns a page, not while a run adds to it.
+      pages.range.setAttribute("aria-live", "polite");
     },
     clear() {
       observer.disconnect();
-      entries.length = 0;
-      selected = null;
+      records.length = 0;
+      shown = [];
+      first = 0;
+      selected = -1;
       audition.select(null);
       list.replaceChildren();
+      list.removeAttribute("start");
+      pages.range.setAttribute("aria-live", "off");
+      showRange();
     },
   };
 }
