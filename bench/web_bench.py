@@ -104,11 +104,17 @@ def cost_per_file(runs=3):
                                       for name in ("S00???.WAV", "ONE.WAV")]
         # At 99 % every file is refused (its level is 40 %): no XI file is
         # held for saving, so what the run leaves behind is all there is.
+        # The medians of three rounds: the first measurement of a page is
+        # apt to be off by a megabyte either way.
         figures["live"] = {}
         for held, percent in (("XI files held", ""), ("no XI file made", "99")):
-            for count, name in (("100", "S000??.WAV"), ("10000", "S?????.WAV")):
-                convert_in_page(page, name, percent)
-                figures["live"][held, count] = settled_live_memory(driver)
+            measured = {"100": [], "10000": []}
+            for _ in range(runs):
+                for count, name in (("100", "S000??.WAV"), ("10000", "S?????.WAV")):
+                    convert_in_page(page, name, percent)
+                    measured[count].append(settled_live_memory(driver))
+            for count, samples in measured.items():
+                figures["live"][held, count] = [statistics.median(part) for part in zip(*samples)]
     finally:
         driver.quit()
         server.shutdown()
@@ -145,7 +151,7 @@ def print_cost_per_file(figures, count=MANY):
         for count in ("100", "10000"):
             page, workers = figures["live"][held, count]
             ratio = page / figures["live"][held, "100"][0]
-            print(f"{'  ' + held + ', after ' + count + ' files':<48} {page:>10} {workers:>12} {ratio:>11.2f}")
+            print(f"{'  ' + held + ', after ' + count + ' files':<48} {page:>10.0f} {workers:>12.0f} {ratio:>11.2f}")
 
 
 MANY_FILES = 200
