@@ -26,10 +26,17 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "platform", "web"))
 import browser  # noqa: E402
 
-arguments = [argument for argument in sys.argv[1:] if argument != "--files"]
-site, native_build, bench = (os.path.abspath(p) for p in arguments[:3])
-mib = int(arguments[3]) if len(arguments) > 3 else 256
-runs = int(arguments[4]) if len(arguments) > 4 else 5
+site = native_build = bench = None
+mib, runs = 256, 5
+
+
+def take_arguments(given):
+    """The command line's folders and numbers, for the functions below."""
+    global site, native_build, bench, mib, runs
+    arguments = [argument for argument in given if argument != "--files"]
+    site, native_build, bench = (os.path.abspath(p) for p in arguments[:3])
+    mib = int(arguments[3]) if len(arguments) > 3 else mib
+    runs = int(arguments[4]) if len(arguments) > 4 else runs
 
 
 def convert_in_page(page, name, percent=""):
@@ -180,6 +187,7 @@ def list_cost(driver, origin, paths):
 
 
 def main():
+    take_arguments(sys.argv[1:])
     if "--files" in sys.argv:
         print_cost_per_file(cost_per_file())
         return
