@@ -214,10 +214,7 @@ def main():
         errors = page.console_errors()
         check(not errors, f"errors in the browser's console: {errors}")
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(served, ignore_errors=True)
-        shutil.rmtree(downloads, ignore_errors=True)
+        browser.end_session(driver, [server], [served, downloads])
     return check.status("every instrument sounds at its pitch, loops as its XI file says, and is drawn with its cut")
 
 

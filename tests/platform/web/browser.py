@@ -191,6 +191,15 @@ def start_browser(downloads, extra_flags=()):
     return driver
 
 
+def end_session(driver, servers, folders):
+    """Ends a test's browser and its servers and removes its scratch folders."""
+    driver.quit()
+    for server in servers:
+        server.shutdown()
+    for folder in folders:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 class Page:
     def __init__(self, driver, url):
         self.driver = driver

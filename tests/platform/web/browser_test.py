@@ -691,11 +691,7 @@ def main():
         console_errors.extend(page.console_errors())
         check(not console_errors, f"errors in the browser's console: {console_errors}")
     finally:
-        driver.quit()
-        for server in servers:
-            server.shutdown()
-        shutil.rmtree(downloads, ignore_errors=True)
-        shutil.rmtree(fixtures, ignore_errors=True)
+        browser.end_session(driver, servers, [downloads, fixtures])
     return check.status("the web edition equals the native converter in every check")
 
 

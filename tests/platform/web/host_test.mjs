@@ -91,3 +91,28 @@ test("without room for Blobs, small files stay held by their bytes and large one
     }
   });
 });
+
+test("a batch whose Blob cannot be made leaves its files held by their bytes", async () => {
+  // A browser that throws on a Blob of more than 100,000 bytes of copies:
+  // the batches, never a single file's pieces.
+  const RealBlob = globalThis.Blob;
+  globalThis.Blob = class extends RealBlob {
+    constructor(parts = [], options) {
+      const copied = parts.reduce((sum, part) => sum + (part instanceof Uint8Array ? part.length : 0), 0);
+      if (copied > 100000) throw new RangeError("no room");
+      super(parts, options);
+    }
+  };
+  try {
+    const files = madeFiles();
+    const host = createHost({files: [], folders: []}, {}, run);
+    assert.deepEqual(await place(host, files), files.map(() => true));
+    const outputs = await host.outputs();
+    for (const [index, [, bytes]] of files.entries()) {
+      assert.equal(Boolean(outputs[index].bytes), index < 40, `${outputs[index].name} held by its bytes or its Blob`);
+      assert.deepEqual(await bytesOf(outputs[index]), bytes);
+    }
+  } finally {
+    globalThis.Blob = RealBlob;
+  }
+});

@@ -106,9 +106,7 @@ def main():
 
         check.stayed_on_machine(page)
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        browser.end_session(driver, [server], [work])
     return check.status("the web edition works offline and takes a new build on the next load")
 
 

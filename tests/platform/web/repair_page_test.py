@@ -21,7 +21,6 @@ leave 127.0.0.1 and the browser's console must stay free of errors.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -179,9 +178,7 @@ def main():
         check(100 <= begins <= 140, f"{QUIET_START}: its picture's tone begins at column {begins} of 600, not 120")
         check.stayed_on_machine(page)
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        browser.end_session(driver, [server], [work])
     return check.status("the page converted the files that need a change first")
 
 

@@ -148,9 +148,7 @@ def main():
         nothing_chosen(page, url, files)
         check.stayed_on_machine(page)
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        browser.end_session(driver, [server], [work])
     return check.status("the web edition fits a phone's screen and guides a first run")
 
 

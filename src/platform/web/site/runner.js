@@ -108,7 +108,7 @@ export function createRunner(startWorker, show) {
       try {
         give(picked);
       } catch {
-        given = null;
+        // Not given: the run gives them again, and fails with the reason.
       }
     },
     // repair: whether files that need a change first are changed (worker/input_repairs.js).

@@ -64,7 +64,12 @@ function createBatches() {
     const full = batch;
     batch = {files: [], parts: [], size: 0};
     if (full.size === 0) return;
-    const blob = new Blob(full.parts);
+    let blob;
+    try {
+      blob = new Blob(full.parts);
+    } catch {
+      return;
+    }
     storing.push(isKept(blob).then((kept) => {
       if (!kept) return;
       for (const file of full.files) Object.assign(file, {batch: blob, bytes: null});
