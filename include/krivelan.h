@@ -24,8 +24,11 @@ struct FixedText {
     std::size_t length = 0;
 
     void assign(std::string_view text) {
-        length = text.size() < N ? text.size() : N;
-        for (std::size_t i = 0; i < length; ++i) bytes[i] = text[i];
+        length = 0;
+        append(text);
+    }
+    void append(std::string_view text) {
+        for (std::size_t i = 0; i < text.size() && length < N; ++i) bytes[length++] = text[i];
     }
     std::string_view view() const { return {bytes.data(), length}; }
 };

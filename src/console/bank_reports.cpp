@@ -13,7 +13,7 @@ using console::DARK_GREY;
 using console::LIGHT_GREY;
 using console::WHITE;
 
-constexpr std::string_view PROGRAM = "KRIVELAN-BANK";
+constexpr std::string_view HELP_CALL = "KRIVELAN-BANK /?";
 constexpr std::string_view TITLE = "    KRIVELAN-BANK v" KRIVELAN_VERSION "♫";
 constexpr std::string_view DESCRIPTION = "XI instruments to one XM module";
 
@@ -53,7 +53,7 @@ void writeAtOutcome(int colour, std::string_view text) {
 
 void reportBankHelpScreen() { console::reportHelpScreen(TITLE, DESCRIPTION, HELP_SCREEN); }
 
-void reportBankNoSuchFile(std::string_view pattern) { console::reportNoSuchFile(pattern, PROGRAM); }
+void reportBankNoSuchFile(std::string_view pattern) { console::reportNoSuchFile(pattern, HELP_CALL); }
 
 void reportInstrument(std::string_view fileName, std::size_t number, std::string_view instrumentName) {
     console::reportName(fileName);

@@ -42,14 +42,12 @@ constexpr HelpPiece HELP_SCREEN[] = {
     {LIGHT_GREY, "    ~~~~~~~~~~~~~                       directory triggered with 20 %", false},
 };
 
-constexpr std::string_view PROGRAM = "KRIVELAN";
-
 // Below a run's message in light red: the hint to the help screen.
-void reportHelpHint(std::string_view program) {
+void reportHelpHint(std::string_view helpCall) {
     setTextColour(LIGHT_GREY);
     writeText("Call ");
-    writeText(program);
-    writeText(" /? for commandline description!");
+    writeText(helpCall);
+    writeText(" for commandline description!");
     writeLineEnd();
 }
 
@@ -76,23 +74,32 @@ void reportHelpScreen(std::string_view title, std::string_view description, std:
 
 void reportHelpScreen() { reportHelpScreen(TITLE, DESCRIPTION, HELP_SCREEN); }
 
-void reportParameterError() {
+void reportParameterError(std::string_view helpCall) {
     setTextColour(LIGHT_RED);
     writeText("Only integer % values 0...100 accepted or -1 for 'idiot' mode!");
     writeLineEnd();
-    reportHelpHint(PROGRAM);
+    reportHelpHint(helpCall);
 }
 
-void reportNoSuchFile(std::string_view pattern, std::string_view program) {
+void reportNoSuchFile(std::string_view pattern, std::string_view helpCall) {
     setTextColour(LIGHT_RED);
     writeText("No such file found: '");
     writeText(pattern);
     writeText("'");
     writeLineEnd();
-    reportHelpHint(program);
+    reportHelpHint(helpCall);
 }
 
-void reportNoSuchFile(std::string_view pattern) { reportNoSuchFile(pattern, PROGRAM); }
+void reportNoSuchFile(std::string_view pattern) { reportNoSuchFile(pattern, CONVERTER_HELP_CALL); }
+
+void reportUnknownOption(std::string_view option, std::string_view helpCall) {
+    setTextColour(LIGHT_RED);
+    writeText("Unknown option: '");
+    writeText(option);
+    writeText("'");
+    writeLineEnd();
+    reportHelpHint(helpCall);
+}
 
 void reportRunEnd() {
     setTextColour(LIGHT_GREY);

@@ -8,6 +8,7 @@
 #include "console/reports.h"
 #include "console/run_messages.h"
 #include "driver/command_line.h"
+#include "prepare/preparation.h"
 #include "wav/wav_reader.h"
 #include "xi/sample_writer.h"
 #include "xi/xi_header.h"
@@ -106,22 +107,14 @@ bool madeXiFile(FileOutcome outcome) {
            outcome == FileOutcome::NoZeroCrossing;
 }
 
-// Tells a system that shows the files what became of this one; dataSize is
-// the data chunk's size before the loop and the cut shortened it.
-void tellFileFinished(const ConversionJob& job, std::uint64_t dataSize, FileOutcome outcome) {
-    if (platform::fileReports == nullptr) return;
-    platform::FileRecord record;
-    record.wavName = job.realName.view();
-    if (madeXiFile(outcome)) record.xiName = job.outputName.view();
-    record.bits = job.wav.bitsPerSample;
-    record.sampleRate = job.wav.sampleRate;
-    record.dataStart = job.wav.dataStart;
-    record.dataSize = dataSize;
-    record.outcome = outcome;
-    if (outcome == FileOutcome::WavRefused) record.message = job.errorMessage;
-    record.cutSamples = job.cutSamples;
-    record.maxAmplitude = job.maxAmplitude;
-    platform::fileReports->fileFinished(record);
+// What krivelan-pack would change in a refused file to convert it: told
+// beside the file's record, so that a system that shows files can say so.
+std::string_view changeThatConverts(platform::InputFile& input) {
+    static prepare::Preparation preparation;
+    platform::InputFile copy;
+    const bool changes = prepare::prepareFile(preparation, input, copy) == prepare::Prepared::Changed;
+    platform::closeInput(copy);
+    return changes ? preparation.change.view() : std::string_view{};
 }
 
 }  // namespace
@@ -136,21 +129,47 @@ void outputNameFor(ConversionJob& job) {
     job.outputName.length = stemLength + 3;
 }
 
-void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
-                       platform::OutputFile& output) {
+FileResult convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                             platform::OutputFile& output) {
     const WavCheck check = acceptWav(job, input);
-    if (check == WavCheck::NotWave) return;
+    if (check == WavCheck::NotWave) return {};
     const auto dataSize = static_cast<std::uint64_t>(std::max<std::int64_t>(job.wav.dataSize, 0));
     const FileOutcome outcome =
         check == WavCheck::Accepted ? convertAccepted(job, settings, input, output) : FileOutcome::WavRefused;
-    tellFileFinished(job, dataSize, outcome);
+    return {true, outcome, dataSize};
+}
+
+void tellFileFinished(const ConversionJob& job, const FileResult& result, std::string_view change,
+                      platform::InputFile* copy) {
+    if (platform::fileReports == nullptr || !result.reported) return;
+    platform::FileRecord record;
+    record.wavName = job.realName.view();
+    if (madeXiFile(result.outcome)) record.xiName = job.outputName.view();
+    record.bits = job.wav.bitsPerSample;
+    record.sampleRate = job.wav.sampleRate;
+    record.dataStart = job.wav.dataStart;
+    record.dataSize = result.dataSize;
+    record.outcome = result.outcome;
+    if (result.outcome == FileOutcome::WavRefused) record.message = job.errorMessage;
+    record.cutSamples = job.cutSamples;
+    record.maxAmplitude = job.maxAmplitude;
+    record.change = change;
+    record.copy = copy;
+    platform::fileReports->fileFinished(record);
+}
+
+void convertAndTell(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                    platform::OutputFile& output) {
+    const FileResult result = convertOpenedFile(job, settings, input, output);
+    const bool refused = result.outcome == FileOutcome::WavRefused;
+    tellFileFinished(job, result, refused && platform::fileReports != nullptr ? changeThatConverts(input) : "");
 }
 
 void processFile(ConversionJob& job, const Settings& settings, std::string_view directory) {
     platform::InputFile input;
     platform::openInput(input, directory, job.realName.view());
     platform::OutputFile output;
-    convertOpenedFile(job, settings, input, output);
+    convertAndTell(job, settings, input, output);
     platform::closeInput(input);
 }
 

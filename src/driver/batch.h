@@ -3,6 +3,7 @@
 // report line from it, each piece as soon as it is known.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,28 @@ int runBatch(const std::vector<std::string>& arguments);
 // directory, converts it, and writes its report line.
 void processFile(ConversionJob& job, const Settings& settings, std::string_view directory);
 
+// What the pipeline made of one file.
+struct FileResult {
+    bool reported = false;  // the file got a report line: it is a RIFF WAVE file
+    platform::FileOutcome outcome = platform::FileOutcome::WavRefused;
+    std::uint64_t dataSize = 0;  // the data chunk's bytes, before the loop and the cut
+};
+
 // The same pipeline on an input that is already open, writing to output
 // (a file on disk or a memory sink).
-void convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
-                       platform::OutputFile& output);
+FileResult convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                             platform::OutputFile& output);
+
+// The converter's pipeline on an open input, and the file's record for a
+// system that shows the files: for a file the converter refuses, with what
+// krivelan-pack would change to convert it.
+void convertAndTell(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                    platform::OutputFile& output);
+
+// Tells a system that shows the files (platform::fileReports) what became of
+// a reported one; change and copy as in platform::FileRecord.
+void tellFileFinished(const ConversionJob& job, const FileResult& result, std::string_view change = {},
+                      platform::InputFile* copy = nullptr);
 
 // The output name: the name up to its last dot (when that dot is not its
 // first character), then ".XI".

@@ -51,7 +51,7 @@ void upcaseName(std::span<char> text) {
     for (char& c : text) c = ascii::upperCase(c);
 }
 
-bool readParameters(const std::vector<std::string>& arguments, Settings& settings) {
+bool readParameters(const std::vector<std::string>& arguments, Settings& settings, std::string_view helpCall) {
     // Names and paths here are longer than twelve characters, so the pattern is
     // kept whole; its directory part is searched exactly as the user spelled it.
     settings = Settings{};
@@ -65,7 +65,7 @@ bool readParameters(const std::vector<std::string>& arguments, Settings& setting
     }
     const std::optional<int> percent = parsePercent(arguments[1]);
     if (!percent) {
-        console::reportParameterError();
+        console::reportParameterError(helpCall);
         return false;
     }
     setTriggerLevels(settings, *percent);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/run_messages.h"
 #include "krivelan.h"
 
 // Shows the help screen when there is no argument, when the first one is
@@ -16,8 +17,10 @@
 bool showHelpIfRequested(const std::vector<std::string>& arguments);
 
 // Fills settings from one or two arguments. On a bad percentage it writes the
-// parameter error and returns false; the run then ends.
-bool readParameters(const std::vector<std::string>& arguments, Settings& settings);
+// parameter error, whose hint names helpCall, and returns false; the run then
+// ends.
+bool readParameters(const std::vector<std::string>& arguments, Settings& settings,
+                    std::string_view helpCall = console::CONVERTER_HELP_CALL);
 
 // The percentage in its syntax: an optional sign, then decimal digits or "$"
 // and hexadecimal digits, nothing else. Empty when the text is no such number

@@ -189,6 +189,12 @@ struct FileRecord {
     std::string_view message;  // a refused WAV file's reason
     std::uint32_t cutSamples = 0;
     std::uint16_t maxAmplitude = 0;
+    // What was changed in the file before it was converted; for a file the
+    // converter refused, what krivelan-pack would change to convert it.
+    std::string_view change;
+    // The converter's copy that a changed file was converted from, still
+    // open, for a system that shows it; nullptr for every other file.
+    InputFile* copy = nullptr;
 };
 
 // Told of each file whose report line is finished, in report order.

@@ -15,7 +15,6 @@ constexpr std::string_view WRONG_FILE_SIZE = "wrong filesize in header";
 constexpr std::string_view ONLY_PCM = "only uncompressed WAV's supported";
 constexpr std::string_view ONLY_8_OR_16_BITS = "only 8 and 16 bit-WAV's supported";
 constexpr std::string_view ONLY_MONO = "only mono-WAV's supported";
-constexpr std::string_view NO_DATA_CHUNK = "no data chunk found - drop me a mail please";
 
 // Header block: the RIFF header and the format chunk's id and size.
 constexpr std::size_t HEADER_BLOCK_SIZE = 20;
@@ -86,12 +85,12 @@ std::uint64_t behindBody(std::uint64_t bodyStart, std::uint32_t size, bool padde
     return bodyStart + size + (padded ? (size & 1u) : 0u);
 }
 
-// One walk over the chunks behind the format chunk, up to the RIFF size.
-// The first header is read even when it starts at or beyond the RIFF size.
-// Positions are 64-bit and grow by at least 8 bytes a step, so the walk
-// ends for every input. Sets dataStart and dataSize when it finds "data".
-bool walkToDataChunk(ConversionJob& job, platform::InputFile& input, ChunkWindow& window, bool padded) {
-    const std::uint64_t end = static_cast<std::uint32_t>(job.wav.riffSize);
+// One walk over the chunks behind the format chunk, up to end. The first
+// header is read even when it starts at or beyond end. Positions are 64-bit
+// and grow by at least 8 bytes a step, so the walk ends for every input.
+// Sets dataStart and dataSize when it finds "data".
+bool walkToDataChunk(ConversionJob& job, platform::InputFile& input, ChunkWindow& window, std::uint64_t end,
+                     bool padded) {
     std::uint64_t position = behindBody(FORMAT_BLOCK_OFFSET, job.wav.fmtSize, padded);
     do {
         const ChunkHeader header = chunkHeaderAt(input, window, position);
@@ -163,12 +162,14 @@ WavCheck checkFormat(ConversionJob& job, platform::InputFile& input) {
     return accepted ? WavCheck::Accepted : WavCheck::Rejected;
 }
 
-WavCheck findDataChunk(ConversionJob& job, platform::InputFile& input) {
+bool locateDataChunk(ConversionJob& job, platform::InputFile& input, std::uint64_t end) {
     ChunkWindow window;
     // Files from writers that leave out the pad byte need the second walk.
-    if (walkToDataChunk(job, input, window, true) || walkToDataChunk(job, input, window, false)) {
-        return WavCheck::Accepted;
-    }
+    return walkToDataChunk(job, input, window, end, true) || walkToDataChunk(job, input, window, end, false);
+}
+
+WavCheck findDataChunk(ConversionJob& job, platform::InputFile& input) {
+    if (locateDataChunk(job, input, static_cast<std::uint32_t>(job.wav.riffSize))) return WavCheck::Accepted;
     job.errorMessage = NO_DATA_CHUNK;
     return WavCheck::Rejected;
 }

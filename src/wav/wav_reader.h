@@ -12,6 +12,9 @@
 
 enum class WavCheck { NotWave, Rejected, Accepted };
 
+// Why a file holds no sample data that can be read.
+inline constexpr std::string_view NO_DATA_CHUNK = "no data chunk found - drop me a mail please";
+
 // Checks the tags "RIFF", "WAVE" and "fmt ": NotWave when one differs (the
 // file is skipped without a trace), else Accepted with riffSize and fmtSize
 // set. Bytes a read does not deliver count as zero, here and below.
@@ -32,3 +35,5 @@ WavCheck checkFormat(ConversionJob& job, platform::InputFile& input);
 // the latter never more than the file holds behind dataStart. Reads chunk
 // headers through blockBuffer().
 WavCheck findDataChunk(ConversionJob& job, platform::InputFile& input);
+// The same walk up to end instead of riffSize: whether a data chunk was found.
+bool locateDataChunk(ConversionJob& job, platform::InputFile& input, std::uint64_t end);

@@ -41,7 +41,7 @@ std::vector<Shown> convert(const Bytes& file, const Settings& settings = {}) {
     watchedInput = &input;
     std::vector<std::uint8_t> sink;
     platform::OutputFile output = memoryOutput(sink);
-    convertOpenedFile(job, settings, input, output);
+    convertAndTell(job, settings, input, output);
     watchedInput = nullptr;
     platform::closeInput(input);
     return shown;
@@ -95,10 +95,13 @@ std::string toldNames;  // each record's names, which point into the job, copied
 const platform::FileReports RECORDS = {[](const platform::FileRecord& record) {
     told.push_back(record);
     toldNames += std::string(record.wavName) + ">" + std::string(record.xiName) + ":" + std::string(record.message);
+    if (record.outcome == platform::FileOutcome::WavRefused) toldNames += "|" + std::string(record.change);
 }};
 
 }  // namespace
 
+// A refused file's record also says what krivelan-pack would change to
+// convert it, so that the page can offer its option.
 TEST(ReportLine, ASystemThatShowsTheFilesIsToldWhatBecameOfEach) {
     // Silence, then a loud wave that crosses zero.
     std::vector<int> cut(300, 0);
@@ -107,6 +110,11 @@ TEST(ReportLine, ASystemThatShowsTheFilesIsToldWhatBecameOfEach) {
     WavLayout stereo;
     stereo.channels = 2;
     stereo.data = Bytes(400, 0);
+    // What krivelan-pack cannot decode either: no change would convert it.
+    WavLayout adpcm;
+    adpcm.formatTag = 0x0011;
+    adpcm.bitsPerSample = 4;
+    adpcm.data = Bytes(400, 0);
     Settings idiot;
     idiot.idiotMode = true;
     struct Case {
@@ -126,7 +134,9 @@ TEST(ReportLine, ASystemThatShowsTheFilesIsToldWhatBecameOfEach) {
         {"quiet", wav16(std::vector<int>(50, 10)), {}, platform::FileOutcome::MaxAmpRefused, 16, 100, 0,
          "PIANO.WAV>:"},
         {"stereo", buildWav(stereo), {}, platform::FileOutcome::WavRefused, 16, 0, 0,
-         "PIANO.WAV>:only mono-WAV's supported"},
+         "PIANO.WAV>:only mono-WAV's supported|stereo: mixed to mono 16-bit"},
+        {"ADPCM", buildWav(adpcm), {}, platform::FileOutcome::WavRefused, 4, 0, 0,
+         "PIANO.WAV>:only 8 and 16 bit-WAV's supported|"},
     };
     platform::fileReports = &RECORDS;
     for (const Case& c : cases) {

@@ -1,0 +1,23 @@
+// What krivelan-pack shows beside the converter's lines: its help screen,
+// its command-line messages, and the row below a file that was changed
+// before it was converted.
+#pragma once
+
+#include <string_view>
+
+namespace pack {
+
+// How the messages name the help screen.
+inline constexpr std::string_view HELP_CALL = "krivelan-pack --help";
+
+// The last line is left unended, since the run ends right behind it.
+void reportPackHelpScreen();
+// The program's name and version on one line.
+void reportPackVersion();
+
+// A row of its own in light grey: what was changed, such as "stereo,
+// 24-bit: mixed to mono 16-bit", from column 24 where the converter's
+// messages stand, or further left where a long one would not fit 80 columns.
+void reportChange(std::string_view change);
+
+}  // namespace pack

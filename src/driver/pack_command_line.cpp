@@ -1,0 +1,27 @@
+#include "driver/pack_command_line.h"
+
+#include <string_view>
+
+#include "console/pack_reports.h"
+#include "console/run_messages.h"
+#include "driver/command_line.h"
+
+PackRequest readPackCommandLine(const std::vector<std::string>& arguments, Settings& settings) {
+    std::size_t next = 0;
+    for (; next < arguments.size(); ++next) {
+        const std::string_view argument = arguments[next];
+        if (argument == "--help" || argument == "-h" || (argument == "/?" && next == 0)) return PackRequest::Help;
+        if (argument == "--version") return PackRequest::Version;
+        if (argument == "--") {
+            ++next;
+            break;
+        }
+        // A lone "-" names a file, as it would for any command.
+        if (argument.size() < 2 || argument[0] != '-') break;
+        console::reportUnknownOption(argument, pack::HELP_CALL);
+        return PackRequest::WrongArgument;
+    }
+    const std::vector<std::string> operands(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+    if (operands.empty() || operands.size() > 2) return PackRequest::WrongCount;
+    return readParameters(operands, settings, pack::HELP_CALL) ? PackRequest::Convert : PackRequest::WrongArgument;
+}
