@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/run_messages.h"
 #include "driver/command_line.h"
+#include "driver/program_frame.h"
 #include "platform/platform.h"
 
 namespace {
@@ -148,13 +149,4 @@ int runWithArguments(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int runBank(const std::vector<std::string>& arguments) {
-    console::initConsoleForStdout();
-    platform::installInterruptCleanup();
-    console::clearScreen();
-    console::writeLineEnd();
-    console::writeLineEnd();
-    const int status = runWithArguments(arguments);
-    console::finishConsole();
-    return status;
-}
+int runBank(const std::vector<std::string>& arguments) { return runOnConsole(arguments, runWithArguments); }

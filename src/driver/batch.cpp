@@ -8,6 +8,7 @@
 #include "console/reports.h"
 #include "console/run_messages.h"
 #include "driver/command_line.h"
+#include "driver/program_frame.h"
 #include "prepare/preparation.h"
 #include "wav/wav_reader.h"
 #include "xi/sample_writer.h"
@@ -173,33 +174,27 @@ void processFile(ConversionJob& job, const Settings& settings, std::string_view 
     platform::closeInput(input);
 }
 
+void startJob(ConversionJob& job, const platform::DirectorySearch& search) {
+    job = ConversionJob{};
+    job.realName.assign(search.name.view());
+    job.foundName.assign(search.name.view());
+    upcaseName({job.foundName.bytes.data(), job.foundName.length});
+}
+
 namespace {
 
 void walkMatches(platform::DirectorySearch& search, const Settings& settings) {
     // One job for the whole walk, cleared before each match.
     static ConversionJob job;
     do {
-        job = ConversionJob{};
-        job.realName.assign(search.name.view());
-        job.foundName.assign(search.name.view());
-        upcaseName({job.foundName.bytes.data(), job.foundName.length});
+        startJob(job, search);
         processFile(job, settings, search.directory);
     } while (platform::findNext(search));
 }
 
-}  // namespace
-
-int runBatch(const std::vector<std::string>& arguments) {
-    console::initConsoleForStdout();
-    platform::installInterruptCleanup();
-    console::clearScreen();
-    console::writeLineEnd();
-    console::writeLineEnd();
+int convertWithArguments(const std::vector<std::string>& arguments) {
     Settings settings;
-    if (showHelpIfRequested(arguments) || !readParameters(arguments, settings)) {
-        console::finishConsole();
-        return 0;
-    }
+    if (showHelpIfRequested(arguments) || !readParameters(arguments, settings)) return 0;
     platform::DirectorySearch search;
     if (!platform::findFirst(search, settings.searchPath)) {
         console::reportNoSuchFile(settings.pattern);
@@ -208,6 +203,9 @@ int runBatch(const std::vector<std::string>& arguments) {
         console::reportRunEnd();
     }
     platform::closeSearch(search);
-    console::finishConsole();
     return 0;
 }
+
+}  // namespace
+
+int runBatch(const std::vector<std::string>& arguments) { return runOnConsole(arguments, convertWithArguments); }

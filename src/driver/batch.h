@@ -42,6 +42,10 @@ void convertAndTell(ConversionJob& job, const Settings& settings, platform::Inpu
 void tellFileFinished(const ConversionJob& job, const FileResult& result, std::string_view change = {},
                       platform::InputFile* copy = nullptr);
 
+// Clears job for the search's current match, under its name as spelled and
+// upper-cased.
+void startJob(ConversionJob& job, const platform::DirectorySearch& search);
+
 // The output name: the name up to its last dot (when that dot is not its
 // first character), then ".XI".
 void outputNameFor(ConversionJob& job);

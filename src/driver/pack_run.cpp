@@ -1,12 +1,12 @@
 #include "driver/pack_run.h"
 
-#include "console/console.h"
 #include "console/pack_reports.h"
 #include "console/reports.h"
 #include "console/run_messages.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/pack_command_line.h"
+#include "driver/program_frame.h"
 #include "platform/platform.h"
 #include "prepare/preparation.h"
 
@@ -59,10 +59,7 @@ bool packMatches(platform::DirectorySearch& search, const Settings& settings) {
     static ConversionJob job;
     bool allDone = true;
     do {
-        job = ConversionJob{};
-        job.realName.assign(search.name.view());
-        job.foundName.assign(search.name.view());
-        upcaseName({job.foundName.bytes.data(), job.foundName.length});
+        startJob(job, search);
         allDone = packFile(job, settings, search.directory) && allDone;
     } while (platform::findNext(search));
     return allDone;
@@ -95,13 +92,4 @@ int runWithArguments(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int runPack(const std::vector<std::string>& arguments) {
-    console::initConsoleForStdout();
-    platform::installInterruptCleanup();
-    console::clearScreen();
-    console::writeLineEnd();
-    console::writeLineEnd();
-    const int status = runWithArguments(arguments);
-    console::finishConsole();
-    return status;
-}
+int runPack(const std::vector<std::string>& arguments) { return runOnConsole(arguments, runWithArguments); }

@@ -1,0 +1,11 @@
+// What every program of the project does around its run: the console readied
+// for stdout, the interrupt cleanup installed, the screen cleared and two
+// empty lines written ahead of what the run shows, and the console finished
+// behind it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs run on the arguments within that frame and returns its exit status.
+int runOnConsole(const std::vector<std::string>& arguments, int (*run)(const std::vector<std::string>&));
