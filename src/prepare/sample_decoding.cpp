@@ -83,14 +83,28 @@ struct Companded {
     static double value(const std::uint8_t* bytes) { return Table[bytes[0]]; }
 };
 
-template <typename Reader>
+// Channels is the count of channels where it is known when compiling (mono
+// and stereo, the files most met, get loops of their own), 0 where it is not.
+template <typename Reader, std::uint16_t Channels>
 void mixFrames(const std::uint8_t* raw, std::size_t frames, std::uint16_t channels, std::uint8_t* copy) {
+    if constexpr (Channels != 0) channels = Channels;
     for (std::size_t frame = 0; frame < frames; ++frame) {
         double sum = 0;
         for (std::uint16_t channel = 0; channel < channels; ++channel, raw += Reader::BYTES) {
             sum += Reader::value(raw);
         }
         storeU16(copy + 2 * frame, static_cast<std::uint16_t>(toSixteenBits(sum / channels)));
+    }
+}
+
+template <typename Reader>
+void mixAnyFrames(const std::uint8_t* raw, std::size_t frames, std::uint16_t channels, std::uint8_t* copy) {
+    if (channels == 1) {
+        mixFrames<Reader, 1>(raw, frames, channels, copy);
+    } else if (channels == 2) {
+        mixFrames<Reader, 2>(raw, frames, channels, copy);
+    } else {
+        mixFrames<Reader, 0>(raw, frames, channels, copy);
     }
 }
 
@@ -106,9 +120,9 @@ using Mixer = void (*)(const std::uint8_t*, std::size_t, std::uint16_t, std::uin
 template <bool BigEndian>
 Mixer integerMixer(std::uint16_t sampleBytes) {
     switch (sampleBytes) {
-        case 2: return mixFrames<SignedInteger<2, BigEndian>>;
-        case 3: return mixFrames<SignedInteger<3, BigEndian>>;
-        case 4: return mixFrames<SignedInteger<4, BigEndian>>;
+        case 2: return mixAnyFrames<SignedInteger<2, BigEndian>>;
+        case 3: return mixAnyFrames<SignedInteger<3, BigEndian>>;
+        case 4: return mixAnyFrames<SignedInteger<4, BigEndian>>;
         default: return nullptr;
     }
 }
@@ -116,14 +130,14 @@ Mixer integerMixer(std::uint16_t sampleBytes) {
 Mixer mixerFor(Encoding encoding, std::uint16_t sampleBytes, bool bigEndian, bool unsignedBytes) {
     switch (encoding) {
         case Encoding::Pcm:
-            if (sampleBytes == 1) return unsignedBytes ? mixFrames<Unsigned8> : mixFrames<SignedInteger<1, false>>;
+            if (sampleBytes == 1) return unsignedBytes ? mixAnyFrames<Unsigned8> : mixAnyFrames<SignedInteger<1, false>>;
             return bigEndian ? integerMixer<true>(sampleBytes) : integerMixer<false>(sampleBytes);
         case Encoding::Float:
-            if (sampleBytes == 4) return bigEndian ? mixFrames<Float32<true>> : mixFrames<Float32<false>>;
-            if (sampleBytes == 8) return bigEndian ? mixFrames<Float64<true>> : mixFrames<Float64<false>>;
+            if (sampleBytes == 4) return bigEndian ? mixAnyFrames<Float32<true>> : mixAnyFrames<Float32<false>>;
+            if (sampleBytes == 8) return bigEndian ? mixAnyFrames<Float64<true>> : mixAnyFrames<Float64<false>>;
             return nullptr;
-        case Encoding::ALaw: return sampleBytes == 1 ? mixFrames<Companded<A_LAW>> : nullptr;
-        case Encoding::MuLaw: return sampleBytes == 1 ? mixFrames<Companded<MU_LAW>> : nullptr;
+        case Encoding::ALaw: return sampleBytes == 1 ? mixAnyFrames<Companded<A_LAW>> : nullptr;
+        case Encoding::MuLaw: return sampleBytes == 1 ? mixAnyFrames<Companded<MU_LAW>> : nullptr;
     }
     return nullptr;
 }
@@ -132,8 +146,12 @@ Mixer mixerFor(Encoding encoding, std::uint16_t sampleBytes, bool bigEndian, boo
 
 std::int16_t toSixteenBits(double value) {
     if (std::isnan(value)) return 0;
-    // The default rounding mode rounds to the nearest value, half to even.
-    return static_cast<std::int16_t>(std::nearbyint(std::clamp(value, -32768.0, 32767.0)));
+    // Adding and taking away 1.5 x 2^52 leaves no fraction: in the default
+    // rounding mode, the value rounded to the nearest, half to even, as
+    // nearbyint rounds it without a call to the library for every frame.
+    constexpr double WHOLE = 6755399441055744.0;
+    const double clipped = std::clamp(value, -32768.0, 32767.0);
+    return static_cast<std::int16_t>((clipped + WHOLE) - WHOLE);
 }
 
 bool canDecode(Encoding encoding, std::uint16_t sampleBytes) {
