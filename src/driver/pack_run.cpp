@@ -61,10 +61,13 @@ bool packFile(ConversionJob& job, const Settings& settings, std::string_view dir
             tellFileFinished(job, result, preparation.change.view(), &copy);
             break;
     }
+    // Also a read that failed in the header, where the row can only tell
+    // what the header seemed to hold.
+    const bool readWhole = !file.readFailed && !copy.readFailed;
     platform::closeInput(copy);
     platform::closeInput(file);
     if (removedStaleFile(result.outcome)) removed = job.outputName;
-    return opened && result.outcome != FileOutcome::CantRead && result.outcome != FileOutcome::CantWrite;
+    return opened && readWhole && result.outcome != FileOutcome::CantWrite;
 }
 
 bool packMatches(platform::DirectorySearch& search, const Settings& settings) {
