@@ -62,12 +62,13 @@ bool packFile(ConversionJob& job, const Settings& settings, std::string_view dir
             break;
     }
     // Also a read that failed in the header, where the row can only tell
-    // what the header seemed to hold.
-    const bool readWhole = !file.readFailed && !copy.readFailed;
+    // what the header seemed to hold; the copy's failures end in CantRead.
+    const bool fileRead = !file.readFailed;
     platform::closeInput(copy);
     platform::closeInput(file);
     if (removedStaleFile(result.outcome)) removed = job.outputName;
-    return opened && readWhole && result.outcome != FileOutcome::CantWrite;
+    return opened && fileRead && result.outcome != FileOutcome::CantRead &&
+           result.outcome != FileOutcome::CantWrite;
 }
 
 bool packMatches(platform::DirectorySearch& search, const Settings& settings) {
