@@ -1,34 +1,21 @@
-// krivelan-pack where reads fail, writes fail or fall short, and runs are
-// interrupted: as with the converter, an earlier XI file stays as it was and
-// no partial or temporary file is left; the exit status tells what failed.
-#include <gtest/gtest.h>
+// krivelan-pack where reads fail and writes fail or fall short: as with the
+// converter, an earlier XI file stays as it was and no partial or temporary
+// file is left; the exit status tells what failed. The failures come from
+// shims preloaded on POSIX systems; interrupts are tested with the
+// converter's (hostile_test.cpp, and tests/platform/windows for Ctrl+C).
 #ifndef _WIN32
-#include <signal.h>
-#endif
+#include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/temporary_name.h"
 #include "support/converter_run.h"
 #include "support/scratch_dir.h"
 #include "support/wav_builder.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 const Bytes OLD = {'o', 'l', 'd'};
-
-bool hasTemporaryFile(const fs::path& folder) {
-    for (const std::string& name : listFolder(folder)) {
-        if (name.starts_with(platform::TEMPORARY_PREFIX)) return true;
-    }
-    return false;
-}
 
 // Stereo 16-bit frames whose channels mean the samples given, each the left
 // one and the right one a step apart from it.
@@ -144,45 +131,4 @@ TEST(PackHostile, FailedAndShortWritesOfTheXiFile) {
 }
 #endif
 
-#ifndef _WIN32
-// A gigabyte of 8-bit stereo zero bytes, which mean full scale at once: the
-// copy's whole gigabyte is decoded and written, which takes long enough to
-// interrupt. An interrupted run on a terminal gives it its colours back;
-// into a pipe it writes no escape sequence.
-TEST(PackHostile, InterruptedConversionLeavesNoPartialFile) {
-    constexpr std::uint64_t length = 1ull << 30;
-    WavLayout layout;
-    layout.channels = 2;
-    layout.bitsPerSample = 8;
-    const struct {
-        int signal;
-        ConverterStdout stdoutTo;
-    } cases[] = {{SIGINT, ConverterStdout::Pipe}, {SIGTERM, ConverterStdout::Pipe}, {SIGINT, ConverterStdout::Terminal}};
-    for (const auto& [signal, stdoutTo] : cases) {
-        SCOPED_TRACE(testing::Message() << "signal " << signal << (stdoutTo == ConverterStdout::Pipe ? ", pipe" : ", terminal"));
-        ScratchDir dir;
-        writeFile(dir / "BIG.WAV", wavHeader(layout, length - 44));
-        fs::resize_file(dir / "BIG.WAV", length);
-        writeFile(dir / "BIG.XI", OLD);
-        ConverterProcess pack = startConverter(
-            {.folder = dir.path, .program = Program::Pack, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
-        ASSERT_TRUE(pack.started);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!hasTemporaryFile(dir.path) && !converterEnded(pack) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(hasTemporaryFile(dir.path)) << "the conversion is under way";
-        signalConverter(pack, signal);
-        const RunResult run = finishConverter(pack);
-        EXPECT_EQ(run.endingSignal, signal) << "ended by the signal, exit status " << run.exitStatus;
-        EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"BIG.WAV", "BIG.XI"}));
-        EXPECT_EQ(readFile(dir / "BIG.XI"), OLD);
-        EXPECT_EQ(fs::file_size(dir / "BIG.WAV"), length);
-        if (stdoutTo == ConverterStdout::Pipe) {
-            EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
-        } else {
-            EXPECT_TRUE(run.output.ends_with("\x1b[0m")) << run.output;
-        }
-    }
-}
 #endif
