@@ -1,8 +1,8 @@
-// krivelan-pack run in scratch folders: a folder of files the converter
-// takes, refuses for their format, or cannot read at all, what it shows in a
-// pipe and on a terminal, its exit statuses, and the XI files it leaves,
-// set beside the converter's own run on the same files and on the mono
-// 16-bit WAV files that their changed samples make.
+// krivelan-pack run in scratch folders: on a folder of files that the
+// converter takes, that it refuses for their format, and that cannot be
+// decoded, what krivelan-pack shows in a pipe and on a terminal and the XI
+// files it leaves, set beside the converter's own runs on the same files and
+// on mono WAV files of the changed samples; and its command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
