@@ -1,11 +1,14 @@
-// krivelan-pack where reads fail and writes fail or fall short: as with the
-// converter, an earlier XI file stays as it was and no partial or temporary
-// file is left; the exit status tells what failed. The failures come from
-// shims preloaded on POSIX systems; interrupts are tested with the
-// converter's (hostile_test.cpp, and tests/platform/windows for Ctrl+C).
+// krivelan-pack where a file cannot be opened, reads fail and writes fail or
+// fall short: as with the converter, an earlier XI file stays as it was and
+// no partial or temporary file is left; the exit status tells what failed.
+// POSIX only: the failures come from permissions and preloaded shims;
+// interrupts are tested with the converter's (hostile_test.cpp, and
+// tests/platform/windows for Ctrl+C).
 #ifndef _WIN32
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,20 @@ std::vector<std::string> environmentWith(const char* shim, std::vector<std::stri
 const std::string STEREO_CHANGE = "                       stereo: mixed to mono 16-bit";
 
 }  // namespace
+
+// A match that cannot be opened gets no row, as with the converter, but
+// the run ends with status 1.
+TEST(PackHostile, FileThatCannotBeOpenedEndsTheRunWithStatusOne) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+    ScratchDir dir;
+    writeFile(dir / "LOCKED.WAV", buildWav(stereoOf(swing(10, 20))));
+    writeFile(dir / "ZZGOOD.WAV", convertingWav());
+    std::filesystem::permissions(dir / "LOCKED.WAV", std::filesystem::perms::none);
+    const RunResult run = runKrivelanPack(dir.path, {"*.WAV"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "\n\n    ZZGOOD.WAV   ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9\n\n");
+    std::filesystem::permissions(dir / "LOCKED.WAV", std::filesystem::perms::owner_all);
+}
 
 #ifdef FAIL_READ_SHIM
 // Reads fail from byte 100 on: within the sample data behind the trigger,
