@@ -57,7 +57,10 @@ void reportPackVersion() {
 
 void reportChange(std::string_view change) {
     const auto cells = static_cast<int>(utf8::countCharacters(change));
-    const int fitting = REPORT_COLUMNS + 1 - cells;
+    // The text ends by the last column but one: one that fills the row's
+    // last column moves the console on to the next row, and the line end
+    // behind it would leave an empty row.
+    const int fitting = REPORT_COLUMNS - cells;
     console::moveTo(fitting < CHANGE_COLUMN ? (fitting > 1 ? fitting : 1) : CHANGE_COLUMN, console::currentRow());
     console::setTextColour(LIGHT_GREY);
     console::writeText(change);

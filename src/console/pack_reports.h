@@ -17,7 +17,8 @@ void reportPackVersion();
 
 // A row of its own in light grey: what was changed, such as "stereo,
 // 24-bit: mixed to mono 16-bit", from column 24 where the converter's
-// messages stand, or further left where a long one would not fit 80 columns.
+// messages stand, or further left where a long one would reach the last of
+// the 80 columns.
 void reportChange(std::string_view change);
 
 }  // namespace pack

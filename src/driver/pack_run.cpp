@@ -25,12 +25,24 @@ FileResult refuse(ConversionJob& job, std::string_view refusal) {
     return {true, FileOutcome::WavRefused, 0};
 }
 
+// Whether the converter removed the file's stale XI file.
+bool removedStaleFile(FileOutcome outcome) {
+    return outcome == FileOutcome::MaxAmpRefused || outcome == FileOutcome::InvalidRate;
+}
+
+using OutputName = decltype(ConversionJob::outputName);
+
 // One match through the preparing stage and the converter's pipeline;
-// false when the file could not be read or its XI file not written.
-bool packFile(ConversionJob& job, const Settings& settings, std::string_view directory) {
+// false when the file could not be opened or read or its XI file not
+// written. A refused file's stale XI file goes (the last one's name is kept
+// in removed): when that file is a later match, it is gone by its turn,
+// which is no failure to open it. Names compare upper-cased, as a system
+// without case removes it under either spelling.
+bool packFile(ConversionJob& job, const Settings& settings, std::string_view directory, OutputName& removed) {
     static prepare::Preparation preparation;
     platform::InputFile file;
-    const bool opened = platform::openInput(file, directory, job.realName.view());
+    const bool opened = platform::openInput(file, directory, job.realName.view()) ||
+                        (directory.empty() && job.foundName.view() == removed.view());
     platform::InputFile copy;
     platform::OutputFile output;
     FileResult result;
@@ -49,18 +61,25 @@ bool packFile(ConversionJob& job, const Settings& settings, std::string_view dir
             tellFileFinished(job, result, preparation.change.view(), &copy);
             break;
     }
+    // Also a read that failed in the header, where the row can only tell
+    // what the header seemed to hold; the copy's failures end in CantRead.
+    const bool fileRead = !file.readFailed;
     platform::closeInput(copy);
     platform::closeInput(file);
-    return opened && result.outcome != FileOutcome::CantRead && result.outcome != FileOutcome::CantWrite;
+    if (removedStaleFile(result.outcome)) removed = job.outputName;
+    return opened && fileRead && result.outcome != FileOutcome::CantRead &&
+           result.outcome != FileOutcome::CantWrite;
 }
 
 bool packMatches(platform::DirectorySearch& search, const Settings& settings) {
     // One job for the whole walk, cleared before each match.
     static ConversionJob job;
+    static OutputName removed;
+    removed.assign("");
     bool allDone = true;
     do {
         startJob(job, search);
-        allDone = packFile(job, settings, search.directory) && allDone;
+        allDone = packFile(job, settings, search.directory, removed) && allDone;
     } while (platform::findNext(search));
     return allDone;
 }

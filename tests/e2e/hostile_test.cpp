@@ -258,13 +258,14 @@ namespace {
 
 constexpr std::uint64_t BIG_LENGTH = 1ull << 30;
 
-// 8-bit zero bytes reach every level at once: the whole gigabyte is written,
-// which takes long enough to interrupt.
-void writeBigWav(const ScratchDir& dir) {
-    Bytes head = wav8({});
-    setU32(head, 4, BIG_LENGTH - 8);
-    setU32(head, 40, BIG_LENGTH - 44);
-    writeSparseFile(dir / "BIG.WAV", head, BIG_LENGTH);
+// 8-bit zero bytes reach every level at once (mono ones for the converter,
+// stereo ones that krivelan-pack mixes to mono): the whole gigabyte is
+// written, which takes long enough to interrupt.
+void writeBigWav(const ScratchDir& dir, std::uint16_t channels = 1) {
+    WavLayout layout;
+    layout.channels = channels;
+    layout.bitsPerSample = 8;
+    writeSparseFile(dir / "BIG.WAV", wavHeader(layout, BIG_LENGTH - 44), BIG_LENGTH);
     writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
 }
 
@@ -282,18 +283,22 @@ bool waitUntilUnderWay(const ScratchDir& dir, ConverterProcess& converter) {
 }  // namespace
 
 // An interrupted run on a terminal gives it its colours back; into a pipe it
-// writes no escape sequence.
+// writes no escape sequence. krivelan-pack's too, in a file it changes.
 TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
     const struct {
+        Program program;
         int signal;
         ConverterStdout stdoutTo;
-    } cases[] = {{SIGINT, ConverterStdout::Pipe}, {SIGTERM, ConverterStdout::Pipe}, {SIGINT, ConverterStdout::Terminal}};
-    for (const auto& [signal, stdoutTo] : cases) {
-        SCOPED_TRACE(testing::Message() << "signal " << signal << (stdoutTo == ConverterStdout::Pipe ? ", pipe" : ", terminal"));
+    } cases[] = {{Program::Converter, SIGINT, ConverterStdout::Pipe}, {Program::Converter, SIGTERM, ConverterStdout::Pipe},
+                 {Program::Converter, SIGINT, ConverterStdout::Terminal}, {Program::Pack, SIGINT, ConverterStdout::Pipe},
+                 {Program::Pack, SIGTERM, ConverterStdout::Pipe}, {Program::Pack, SIGINT, ConverterStdout::Terminal}};
+    for (const auto& [program, signal, stdoutTo] : cases) {
+        SCOPED_TRACE(testing::Message() << (program == Program::Pack ? "krivelan-pack" : "krivelan") << ", signal "
+                                        << signal << (stdoutTo == ConverterStdout::Pipe ? ", pipe" : ", terminal"));
         ScratchDir dir;
-        writeBigWav(dir);
+        writeBigWav(dir, program == Program::Pack ? 2 : 1);
         ConverterProcess converter =
-            startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
+            startConverter({.folder = dir.path, .program = program, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
         ASSERT_TRUE(converter.started);
         EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
         signalConverter(converter, signal);

@@ -22,8 +22,8 @@
 
 // tests/support/CMakeLists.txt names the programs: this build's own or
 // another build of them.
-#if !defined(KRIVELAN_BINARY) || !defined(KRIVELAN_BANK_BINARY)
-#error "KRIVELAN_BINARY and KRIVELAN_BANK_BINARY must name the programs that the tests run"
+#if !defined(KRIVELAN_BINARY) || !defined(KRIVELAN_BANK_BINARY) || !defined(KRIVELAN_PACK_BINARY)
+#error "KRIVELAN_BINARY, KRIVELAN_BANK_BINARY and KRIVELAN_PACK_BINARY must name the programs that the tests run"
 #endif
 
 namespace {
@@ -34,6 +34,23 @@ namespace {
 // drive.
 const std::filesystem::path CONVERTER = std::filesystem::absolute(KRIVELAN_BINARY);
 const std::filesystem::path BANK = std::filesystem::absolute(KRIVELAN_BANK_BINARY);
+const std::filesystem::path PACK = std::filesystem::absolute(KRIVELAN_PACK_BINARY);
+
+const std::filesystem::path& programPath(Program program) {
+    switch (program) {
+        case Program::Bank: return BANK;
+        case Program::Pack: return PACK;
+        case Program::Converter: break;
+    }
+    return CONVERTER;
+}
+
+RunResult runProgram(Program program, const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment) {
+    ConverterProcess process =
+        startConverter({.folder = folder, .program = program, .arguments = arguments, .environment = environment});
+    return finishConverter(process);
+}
 
 }  // namespace
 
@@ -49,15 +66,17 @@ std::vector<std::string> outputRows(const std::string& output) {
 
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment) {
-    ConverterProcess process = startConverter({.folder = folder, .arguments = arguments, .environment = environment});
-    return finishConverter(process);
+    return runProgram(Program::Converter, folder, arguments, environment);
 }
 
 RunResult runKrivelanBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment) {
-    ConverterProcess process = startConverter(
-        {.folder = folder, .program = Program::Bank, .arguments = arguments, .environment = environment});
-    return finishConverter(process);
+    return runProgram(Program::Bank, folder, arguments, environment);
+}
+
+RunResult runKrivelanPack(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
+    return runProgram(Program::Pack, folder, arguments, environment);
 }
 
 #ifdef _WIN32
@@ -146,7 +165,7 @@ ConverterProcess startConverter(const ConverterRun& run) {
             startup.hStdOutput = nul.get();
         }
     }
-    const std::wstring program = (run.program == Program::Bank ? BANK : CONVERTER).wstring();
+    const std::wstring program = programPath(run.program).wstring();
     std::wstring line = L"\"" + program + L"\"";
     for (const std::string& argument : run.arguments) appendQuoted(line, wideText(argument));
     std::wstring block = environmentBlock(run.environment);
@@ -241,7 +260,7 @@ private:
 
 ChildSetup childSetup(const ConverterRun& run) {
     ChildSetup setup;
-    setup.arguments.push_back((run.program == Program::Bank ? BANK : CONVERTER).string());
+    setup.arguments.push_back(programPath(run.program).string());
     setup.arguments.insert(setup.arguments.end(), run.arguments.begin(), run.arguments.end());
     setup.environment = run.environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -29,6 +29,7 @@ enum class ConverterStdout {
 enum class Program {
     Converter,  // krivelan
     Bank,       // krivelan-bank
+    Pack,       // krivelan-pack
 };
 
 struct ConverterRun {
@@ -84,6 +85,8 @@ std::vector<std::string> outputRows(const std::string& output);
 // entries ("NAME=value") are added to the converter's environment.
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {});
-// The same for krivelan-bank.
+// The same for krivelan-bank and krivelan-pack.
 RunResult runKrivelanBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {});
+RunResult runKrivelanPack(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment = {});

@@ -248,35 +248,35 @@ bool hasTemporaryFile(const fs::path& folder) {
     return false;
 }
 
-void storeU32(Bytes& bytes, std::size_t offset, std::uint64_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// Ctrl+C reaches a console program through its console: the converter gets
+// Ctrl+C reaches a console program through its console: the program gets
 // one of its own, this test attaches to it for the moment of the key press.
+// 8-bit zero bytes reach every level at once, mono ones for the converter and
+// stereo ones, mixed to mono, for krivelan-pack: the whole gigabyte is written.
 TEST(WindowsRunTest, CtrlCRemovesTheTemporaryFile) {
-    ScratchDir dir;
-    // 8-bit zero bytes reach every level at once: the whole gigabyte is written.
     const std::uint64_t length = 1ull << 30;
-    Bytes head = wav8({});
-    storeU32(head, 4, length - 8);
-    storeU32(head, 40, length - 44);
-    writeFile(dir / "BIG.WAV", head);
-    fs::resize_file(dir / "BIG.WAV", length);
-    const Bytes old = {'o', 'l', 'd'};
-    writeFile(dir / "BIG.XI", old);
+    for (const Program program : {Program::Converter, Program::Pack}) {
+        SCOPED_TRACE(program == Program::Pack ? "krivelan-pack" : "krivelan");
+        ScratchDir dir;
+        WavLayout layout;
+        layout.bitsPerSample = 8;
+        layout.channels = program == Program::Pack ? 2 : 1;
+        writeFile(dir / "BIG.WAV", wavHeader(layout, length - 44));
+        fs::resize_file(dir / "BIG.WAV", length);
+        const Bytes old = {'o', 'l', 'd'};
+        writeFile(dir / "BIG.XI", old);
 
-    ConverterProcess converter =
-        startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::NewConsole});
-    ASSERT_TRUE(converter.started);
-    // A first console in a fresh wine prefix can take many seconds to appear.
-    const ULONGLONG deadline = GetTickCount64() + 120000;
-    while (!hasTemporaryFile(dir.path) && GetTickCount64() < deadline && !converterEnded(converter)) Sleep(1);
-    EXPECT_TRUE(hasTemporaryFile(dir.path)) << "the conversion is under way";
-    EXPECT_TRUE(pressCtrlC(converter));
-    finishConverter(converter);
-    EXPECT_FALSE(hasTemporaryFile(dir.path));
-    EXPECT_EQ(readFile(dir / "BIG.XI"), old) << "the earlier file stays as it was";
+        ConverterProcess converter = startConverter(
+            {.folder = dir.path, .program = program, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::NewConsole});
+        ASSERT_TRUE(converter.started);
+        // A first console in a fresh wine prefix can take many seconds to appear.
+        const ULONGLONG deadline = GetTickCount64() + 120000;
+        while (!hasTemporaryFile(dir.path) && GetTickCount64() < deadline && !converterEnded(converter)) Sleep(1);
+        EXPECT_TRUE(hasTemporaryFile(dir.path)) << "the conversion is under way";
+        EXPECT_TRUE(pressCtrlC(converter));
+        finishConverter(converter);
+        EXPECT_FALSE(hasTemporaryFile(dir.path));
+        EXPECT_EQ(readFile(dir / "BIG.XI"), old) << "the earlier file stays as it was";
+    }
 }
 
 // A console without a window, which this process attaches to for as long as
@@ -362,6 +362,19 @@ ConsoleScreen readConsole(HANDLE console) {
     return screen;
 }
 
+// The screen of a fresh console of this process's after a run of program
+// on it, read back once the program has ended.
+ConsoleScreen screenAfterRun(Program program, const fs::path& folder, const std::vector<std::string>& arguments) {
+    const WindowlessConsole console;
+    EXPECT_NE(console.output(), INVALID_HANDLE_VALUE) << "a console without a window";
+    if (console.output() == INVALID_HANDLE_VALUE) return {};
+    ConverterProcess converter = startConverter({.folder = folder, .program = program, .arguments = arguments,
+                                                 .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console.output()});
+    EXPECT_TRUE(converter.started);
+    finishConverter(converter);
+    return readConsole(console.output());
+}
+
 // On a console the report has its colours and glyphs, and its text is the
 // text that a pipe gets.
 TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
@@ -372,15 +385,7 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     const std::vector<std::string> plainRows = outputRows(plain.output);
     ASSERT_EQ(plainRows.size(), 5u) << plain.output;
 
-    // The converter writes to a fresh console of this process's, which this
-    // process reads back once the converter has ended.
-    const WindowlessConsole console;
-    ASSERT_NE(console.output(), INVALID_HANDLE_VALUE) << "a console without a window";
-    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"},
-                                                 .stdoutTo = ConverterStdout::Handle, .stdoutHandle = console.output()});
-    ASSERT_TRUE(converter.started);
-    finishConverter(converter);
-    const ConsoleScreen screen = readConsole(console.output());
+    const ConsoleScreen screen = screenAfterRun(Program::Converter, dir.path, {"*.WAV"});
     ASSERT_GE(screen.text.size(), plainRows.size());
     for (std::size_t row = 0; row < plainRows.size(); ++row) EXPECT_EQ(screen.text[row], plainRows[row]) << row;
     // Cells counted from 0 on the rows of PIANO.WAV and SILENT.WAV, which
@@ -391,6 +396,36 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
     EXPECT_EQ(screen.colours[piano][24], 15) << "the bit depth in white";
     EXPECT_EQ(screen.colours[piano][26], 7) << "its unit in light grey";
     EXPECT_EQ(screen.colours[silent][53], 12) << "the refusal in light red";
+}
+
+// krivelan-pack's rows on a console: the change below a changed file's line
+// in light grey (behind that line's white number), the reason a file cannot
+// be decoded in light red.
+TEST(WindowsRunTest, ConsoleShowsKrivelanPacksRowsInColour) {
+    ScratchDir dir;
+    WavLayout adpcm;
+    adpcm.formatTag = 0x0011;
+    adpcm.bitsPerSample = 4;
+    adpcm.blockAlign = 256;
+    adpcm.data = Bytes(256, 0x37);
+    writeFile(dir / "ADPCM.WAV", buildWav(adpcm));
+    WavLayout stereo;
+    stereo.channels = 2;
+    stereo.data = samples16({-1, -1, -1, -1, 3000, 3000, 4000, 4000});
+    writeFile(dir / "STEREO.WAV", buildWav(stereo));
+    const std::vector<std::string> plainRows = outputRows(runKrivelanPack(dir.path, {"*.WAV"}).output);
+    ASSERT_EQ(plainRows.size(), 6u);
+    EXPECT_EQ(plainRows[2], "    ADPCM.WAV    ──→   ADPCM cannot be decoded!");
+    EXPECT_EQ(plainRows[4], "                       stereo: mixed to mono 16-bit");
+
+    const ConsoleScreen screen = screenAfterRun(Program::Pack, dir.path, {"*.WAV"});
+    ASSERT_GE(screen.text.size(), plainRows.size());
+    for (std::size_t row = 0; row < plainRows.size(); ++row) EXPECT_EQ(screen.text[row], plainRows[row]) << row;
+    EXPECT_EQ(screen.colours[2][4], 7) << "the name in light grey";
+    EXPECT_EQ(screen.colours[2][23], 12) << "the reason in light red";
+    EXPECT_EQ(screen.colours[3][73], 15) << "the number of samples cut in white";
+    EXPECT_EQ(screen.colours[4][23], 7) << "the change in light grey";
+    EXPECT_EQ(screen.colours[4][50], 7) << "to its end";
 }
 
 }  // namespace
