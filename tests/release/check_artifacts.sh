@@ -287,10 +287,10 @@ expected_entries=$({
     printf "$web/worker/%s\n" $worker_modules
     for program in krivelan krivelan-bank krivelan-pack; do printf "$web/worker/$program.%s\n" js wasm; done
 } | LC_ALL=C sort)
-if [ "$entries" != "$expected_entries" ]; then
-    fail "$web.zip lacks $(words "$(LC_ALL=C comm -13 <(echo "$entries") <(echo "$expected_entries"))")" \
-        "and holds as well $(words "$(LC_ALL=C comm -23 <(echo "$entries") <(echo "$expected_entries"))")"
-fi
+missing=$(LC_ALL=C comm -13 <(echo "$entries") <(echo "$expected_entries"))
+[ -z "$missing" ] || fail "$web.zip lacks $(words "$missing")"
+extra=$(LC_ALL=C comm -23 <(echo "$entries") <(echo "$expected_entries"))
+[ -z "$extra" ] || fail "$web.zip holds as well $(words "$extra")"
 if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
     /usr/bin/python3 "$source_tree/tests/platform/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
         "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
