@@ -1,11 +1,11 @@
-# Installs the manual pages beside the binaries (the converter's and
-# krivelan-bank's) and describes the Debian package that `cpack -G DEB`
-# builds from the install tree.
+# Installs the manual pages beside the binaries (the converter's,
+# krivelan-bank's and krivelan-pack's) and describes the Debian package
+# that `cpack -G DEB` builds from the install tree.
 # A page's footer names the project version: configure_file fills it in.
 # Debian keeps manual pages gzip-compressed; -n leaves out the time stamp so
 # that the package is the same on every build.
 set(KRIVELAN_MAN_PAGES)
-foreach(program krivelan krivelan-bank)
+foreach(program krivelan krivelan-bank krivelan-pack)
   set(source ${CMAKE_BINARY_DIR}/docs/${program}.1)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${program}.1 ${source} @ONLY)
   set(page ${CMAKE_BINARY_DIR}/${program}.1.gz)
@@ -34,7 +34,11 @@ It cuts leading silence at a zero crossing, recognises samples prepared as\n\
 seamless loops, and sets relative note and finetune so that the recorded\n\
 speed plays on C-5 whatever the sample rate. Its companion krivelan-bank\n\
 puts the instruments into XM modules of up to 128, which a tracker opens\n\
-with all of them in place.")
+with all of them in place. A second companion, krivelan-pack, converts as\n\
+krivelan does and also takes the files that krivelan refuses for their\n\
+format: it mixes stereo and multichannel files to mono, turns 24-bit,\n\
+32-bit, floating-point, A-law and mu-law samples into 16 bits, and reads\n\
+AIFF files.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KRIVELAN developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

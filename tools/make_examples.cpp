@@ -1,6 +1,7 @@
 // Writes a handful of small example files into a folder, to show what the
 // converter does with each kind: a recording with leading silence, a sample
-// prepared as a loop, one that stays too quiet, a stereo file and a text file.
+// prepared as a loop, one that stays too quiet, a stereo file (which only
+// krivelan-pack converts) and a text file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -4,19 +4,25 @@
 # - SHA256SUMS matches and lists every other file there, and nothing is missing
 #   or left over;
 # - the source tarball unpacks into krivelan-VERSION/, its CMakeLists.txt
-#   configures to that version, and it builds a converter;
+#   configures to that version, and it builds the three programs;
 # - the Debian package has the right fields, unpacks with dpkg-deb, and holds
-#   the converter, krivelan-bank and their manual pages;
-# - the Windows zip holds krivelan.exe, krivelan-bank.exe, README.txt,
-#   MANUAL.txt and MANUAL-BANK.txt (with CRLF line ends), and both programs
-#   run under wine, in a wine prefix of its own.
-# - the web edition's zip holds its folder, and the source tree's browser test
-#   passes on that folder, served as it unpacks, against the source build.
+#   the converter, krivelan-bank, krivelan-pack and their manual pages;
+# - the Windows zip holds krivelan.exe, krivelan-bank.exe, krivelan-pack.exe,
+#   README.txt, MANUAL.txt, MANUAL-BANK.txt and MANUAL-PACK.txt (with CRLF
+#   line ends), and the programs run under wine, in a wine prefix of its own.
+# - the web edition's zip holds its folder: the page's and the worker's
+#   modules of the source tree, fflate, and the three programs as
+#   WebAssembly; the source tree's browser test passes on that folder, served
+#   as it unpacks, against the source build.
 # Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
 # converts the same WAV files (a tiny one and the example files that the
 # source tree's krivelan_examples writes) into the same XI files, byte for byte,
 # with the same report; each krivelan-bank shows "KRIVELAN-BANK vVERSION" and
 # puts those XI files into the same module, BANK.XM, with the same report.
+# Each krivelan-pack shows "krivelan-pack VERSION" for --version and converts
+# the same files and a stereo AIFF file: the converter's XI files byte for
+# byte for what the converter takes, and the stereo files, each with its
+# change row, into the same XI files everywhere.
 # VERSION comes from the tarball's name.
 # Installs the Debian packages it needs first when some are missing (that step
 # needs root).
@@ -72,6 +78,14 @@ fixtures=$scratch/fixtures
 mkdir "$fixtures"
 printf 'RIFF,\0\0\0WAVEfmt \20\0\0\0\1\0\1\0@\37\0\0@\37\0\0\1\0\10\0data\10\0\0\0\200\200\300\377\300\200\100\0' \
     >"$fixtures/tone.wav"
+# 16-bit stereo AIFF, 8000 Hz (the 80-bit number 0x400B FA00...), eight
+# big-endian frames of the same swing: the converter skips it without a row,
+# krivelan-pack mixes it to mono.
+{
+    printf 'FORM\0\0\0\116AIFFCOMM\0\0\0\22\0\2\0\0\0\10\0\20\100\13\372\0\0\0\0\0\0\0'
+    printf 'SSND\0\0\0\50\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\100\0\100\0\177\377\160\0'
+    printf '\100\0\100\0\0\0\0\0\300\0\300\0\200\0\200\0'
+} >"$fixtures/beep.aiff"
 
 # Checks the help screen of a converter (a command line) named $1.
 check_help() {
@@ -112,6 +126,46 @@ convert() {
     fi
 }
 
+# The same for a krivelan-pack, which shows its version for --version below
+# the two empty lines every run starts with.
+check_pack_version() {
+    local name=$1
+    shift
+    local shown
+    shown=$("$@" --version </dev/null | tr -d '\r' | grep -v '^$') || fail "$name: krivelan-pack --version exits non-zero"
+    [ "$shown" = "krivelan-pack $version" ] || fail "$name: krivelan-pack --version shows '$shown'"
+}
+
+# Whether report $1 has the line of file $2 followed by the change row $3,
+# which starts in column 24.
+has_change_row() {
+    grep -A 1 "^    $2 .* cutted samples: " "$1" | tail -n 1 | grep -qx "$(printf '%23s' '')$3"
+}
+
+# Converts the fixtures with a krivelan-pack (a command line) in the folder
+# $scratch/pack-$1, and keeps its report in $scratch/pack-report-$1 in its
+# order, which puts each change row below its file's line. What the
+# converter takes comes out as the converter's run $1 made it.
+pack() {
+    local name=$1
+    shift
+    local folder=$scratch/pack-$name
+    cp -r "$fixtures" "$folder"
+    (cd "$folder" && "$@" '*.*' </dev/null) | tr -d '\r' >"$scratch/pack-report-$name" ||
+        fail "$name: krivelan-pack exits non-zero"
+    local report=$scratch/pack-report-$name
+    has_change_row "$report" STEREO.WAV 'stereo: mixed to mono 16-bit' ||
+        fail "$name: krivelan-pack shows no change row for stereo.wav: $(cat "$report")"
+    has_change_row "$report" BEEP.AIFF 'AIFF, stereo: mixed to mono 16-bit' ||
+        fail "$name: krivelan-pack shows no change row for beep.aiff: $(cat "$report")"
+    for xi in STEREO.XI BEEP.XI; do
+        [ "$(head -c 21 "$folder/$xi" 2>/dev/null)" = "Extended Instrument: " ] || fail "$name: krivelan-pack made no $xi"
+    done
+    for xi in "$scratch/run-$name"/*.XI; do
+        cmp "$xi" "$folder/$(basename "$xi")" || fail "$name: krivelan-pack's $(basename "$xi") is not the converter's"
+    done
+}
+
 # Puts the XI files of run $1 into BANK.XM with a krivelan-bank (a command
 # line), and keeps its report in $scratch/bank-report-$1.
 bank() {
@@ -125,12 +179,14 @@ bank() {
     [ "$(head -c 17 "$folder/BANK.XM" 2>/dev/null)" = "Extended Module: " ] || fail "$name: no module BANK.XM"
 }
 
-# The folder and reports of run $1 equal those of run $2: the same XI files
-# and module, byte for byte, beside the same inputs.
+# The folders and reports of runs $1 equal those of runs $2: the same XI
+# files and module, byte for byte, beside the same inputs.
 same_as() {
     diff -r "$scratch/run-$2" "$scratch/run-$1" >&2 || fail "$1 and $2 leave different files"
     diff "$scratch/report-$2" "$scratch/report-$1" >&2 || fail "$1 and $2 report differently"
     diff "$scratch/bank-report-$2" "$scratch/bank-report-$1" >&2 || fail "the banks of $1 and $2 report differently"
+    diff -r "$scratch/pack-$2" "$scratch/pack-$1" >&2 || fail "krivelan-pack of $1 and $2 leave different files"
+    diff "$scratch/pack-report-$2" "$scratch/pack-report-$1" >&2 || fail "krivelan-pack of $1 and $2 report differently"
 }
 
 echo "== source tarball"
@@ -158,6 +214,8 @@ check_help "source build" "$source_binary"
 convert source "$source_binary"
 check_bank_help "source build" "$source_tree/build-release/krivelan-bank"
 bank source "$source_tree/build-release/krivelan-bank"
+check_pack_version "source build" "$source_tree/build-release/krivelan-pack"
+pack source "$source_tree/build-release/krivelan-pack"
 
 echo "== Debian package"
 root=$scratch/deb-root
@@ -165,7 +223,7 @@ if dpkg-deb -x "$dist/$deb" "$root"; then
     [ "$(dpkg-deb --field "$dist/$deb" Package)" = krivelan ] || fail "$deb: package name is not krivelan"
     [ "$(dpkg-deb --field "$dist/$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
     [ "$(dpkg-deb --field "$dist/$deb" Architecture)" = amd64 ] || fail "$deb: architecture is not amd64"
-    for program in krivelan krivelan-bank; do
+    for program in krivelan krivelan-bank krivelan-pack; do
         page=$root/usr/share/man/man1/$program.1.gz
         if [ -f "$page" ]; then
             gzip -dc "$page" | groff -man -Tutf8 -P-c | col -bx | tail -n 1 | grep -qF "krivelan $version " ||
@@ -181,20 +239,22 @@ check_help "Debian package" "$root/usr/bin/krivelan"
 convert deb "$root/usr/bin/krivelan"
 check_bank_help "Debian package" "$root/usr/bin/krivelan-bank"
 bank deb "$root/usr/bin/krivelan-bank"
+check_pack_version "Debian package" "$root/usr/bin/krivelan-pack"
+pack deb "$root/usr/bin/krivelan-pack"
 same_as deb source
 
 echo "== Windows zip under wine"
 entries=$(unzip -Z1 "$dist/$windows.zip" | LC_ALL=C sort) || fail "$windows.zip cannot be listed"
-expected_entries=$(printf "$windows/%s\n" "" MANUAL-BANK.txt MANUAL.txt README.txt krivelan-bank.exe krivelan.exe |
-    LC_ALL=C sort)
+expected_entries=$(printf "$windows/%s\n" "" MANUAL-BANK.txt MANUAL-PACK.txt MANUAL.txt README.txt krivelan-bank.exe \
+    krivelan-pack.exe krivelan.exe | LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "$windows.zip holds $(words "$entries")"
 unzip -q "$dist/$windows.zip" -d "$scratch/windows" || fail "$windows.zip does not unpack"
 folder=$scratch/windows/$windows
-for text in README.txt MANUAL.txt MANUAL-BANK.txt; do
+for text in README.txt MANUAL.txt MANUAL-BANK.txt MANUAL-PACK.txt; do
     [ -s "$folder/$text" ] || { fail "$windows.zip: $text is missing or empty"; continue; }
     [ "$(grep -vc $'\r$' "$folder/$text")" -eq 0 ] || fail "$windows.zip: $text has lines without CRLF"
 done
-for text in MANUAL.txt MANUAL-BANK.txt; do
+for text in MANUAL.txt MANUAL-BANK.txt MANUAL-PACK.txt; do
     if [ -s "$folder/$text" ]; then
         tr -d '\r' <"$folder/$text" | tail -n 1 | grep -qF "krivelan $version " ||
             fail "$windows.zip: $text does not name krivelan $version in its footer"
@@ -212,18 +272,25 @@ check_help "Windows zip" wine "$folder/krivelan.exe"
 convert windows wine "$folder/krivelan.exe"
 check_bank_help "Windows zip" wine "$folder/krivelan-bank.exe"
 bank windows wine "$folder/krivelan-bank.exe"
+check_pack_version "Windows zip" wine "$folder/krivelan-pack.exe"
+pack windows wine "$folder/krivelan-pack.exe"
 same_as windows deb
 
 echo "== web edition zip in headless Chromium"
 entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
-expected_entries=$(printf "$web/%s\n" "" audition.js chosen_files.js download_names.js fflate.js grid.js icon.svg \
-    index.html manifest.webmanifest offline.js one_module.js page.js pcm.js picking.js player.js results.js runner.js \
-    saving.js service_worker.js style.css tracker_keys.js waveform.js xi_file.js xi_outputs.js \
-    worker/ worker/bank_run.js worker/host.js worker/input_repairs.js worker/krivelan-bank.js \
-    worker/krivelan-bank.wasm worker/krivelan.js worker/krivelan.wasm worker/reader.js worker/reading.js \
-    worker/sample_decoding.js worker/wav_layout.js worker/wav_repair.js worker/worker.js |
-    LC_ALL=C sort)
-[ "$entries" = "$expected_entries" ] || fail "$web.zip holds $(words "$entries")"
+# The page's modules and the worker's as the source tree holds them, fflate,
+# and each program as WebAssembly in the worker's folder.
+page_modules=$(ls -A "$source_tree/src/platform/web/site" 2>/dev/null) || fail "the source tree holds no page"
+worker_modules=$(ls -A "$source_tree/src/platform/web/worker" 2>/dev/null) || fail "the source tree holds no worker"
+expected_entries=$({
+    printf "$web/%s\n" "" fflate.js $page_modules worker/
+    printf "$web/worker/%s\n" $worker_modules
+    for program in krivelan krivelan-bank krivelan-pack; do printf "$web/worker/$program.%s\n" js wasm; done
+} | LC_ALL=C sort)
+missing=$(LC_ALL=C comm -13 <(echo "$entries") <(echo "$expected_entries"))
+[ -z "$missing" ] || fail "$web.zip lacks $(words "$missing")"
+extra=$(LC_ALL=C comm -23 <(echo "$entries") <(echo "$expected_entries"))
+[ -z "$extra" ] || fail "$web.zip holds as well $(words "$extra")"
 if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
     /usr/bin/python3 "$source_tree/tests/platform/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
         "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
