@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "little_endian.h"
 
@@ -18,6 +18,16 @@ std::uint64_t loadBytes(const std::uint8_t* bytes) {
         const std::size_t at = BigEndian ? i : N - 1 - i;
         value = (value << 8) | bytes[at];
     }
+    return value;
+}
+
+// The bits of word read as a floating-point number (std::bit_cast, which
+// Emscripten's libc++ lacks).
+template <typename Float, typename Word>
+Float bitsAs(Word word) {
+    static_assert(sizeof(Float) == sizeof(Word));
+    Float value;
+    std::memcpy(&value, &word, sizeof value);
     return value;
 }
 
@@ -67,14 +77,14 @@ struct Float32 {
     static constexpr std::size_t BYTES = 4;
     static double value(const std::uint8_t* bytes) {
         const auto word = static_cast<std::uint32_t>(loadBytes<4, BigEndian>(bytes));
-        return static_cast<double>(std::bit_cast<float>(word)) * 32768.0;
+        return static_cast<double>(bitsAs<float>(word)) * 32768.0;
     }
 };
 
 template <bool BigEndian>
 struct Float64 {
     static constexpr std::size_t BYTES = 8;
-    static double value(const std::uint8_t* bytes) { return std::bit_cast<double>(loadBytes<8, BigEndian>(bytes)) * 32768.0; }
+    static double value(const std::uint8_t* bytes) { return bitsAs<double>(loadBytes<8, BigEndian>(bytes)) * 32768.0; }
 };
 
 template <const std::array<std::int16_t, 256>& Table>
