@@ -4,11 +4,11 @@
 // picture (waveform.js) once it scrolls into view, and offers Play, Play
 // original and Save. A file converted from a changed copy (krivelan-pack's
 // run) says what was changed, and is drawn from that copy; one refused as it
-// is says what krivelan-pack would change to convert it. Samples are
-// decoded only to draw a picture or to play,
-// and let go afterwards: a picture keeps one lowest and highest value per
-// column (and its canvas pixels only while in view), and only the selected
-// entry keeps its decoded instrument, for the tracker keyboard.
+// is says what krivelan-pack would change to convert it. Samples are decoded
+// only to draw a picture or to play, and let go afterwards: a picture keeps
+// one lowest and highest value per column (and its canvas pixels only while
+// in view), and only the selected entry keeps its decoded instrument, for
+// the tracker keyboard.
 //
 // A run of 10,000 files keeps 10,000 small records (what an entry needs of
 // the worker's record, and the XI file's output once the run is done) but
