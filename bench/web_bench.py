@@ -212,7 +212,9 @@ def write_stereo24_wav(path, size):
 
 def refused_cost(sites, folder):
     """For each site ([(label, folder)]): the median seconds of the run with
-    the option on over the 50 files of 1 MiB and over the one of 64 MiB."""
+    the option on over the 50 files of 1 MiB and over the one of 64 MiB. Each
+    site has a tab of its own, and the runs take turns, so that what else the
+    machine does meanwhile weighs on every site alike."""
     small = [os.path.join(folder, f"R{number:02}.WAV") for number in range(REFUSED_FILES)]
     write_stereo24_wav(small[0], 1024 * 1024)
     for path in small[1:]:
@@ -220,21 +222,26 @@ def refused_cost(sites, folder):
     large = os.path.join(folder, "RLARGE.WAV")
     write_stereo24_wav(large, REFUSED_LARGE_MIB * 1024 * 1024)
     driver = browser.start_browser(folder)
-    measured = {}
+    servers = [browser.serve(served) for _, served in sites]
+    measured = {label: ([], []) for label, _ in sites}
     try:
-        for label, served in sites:
-            server = browser.serve(served)
-            try:
-                page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html")
-                page.pick(small + [large])
-                page.driver.find_element("id", "repair").click()
-                measured[label] = [statistics.median(convert_in_page(page, name) for _ in range(runs))
-                                   for name in ("R??.WAV", "RLARGE.WAV")]
-            finally:
-                server.shutdown()
+        tabs = []
+        for server in servers:
+            driver.switch_to.new_window("tab")
+            page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html")
+            page.pick(small + [large])
+            page.driver.find_element("id", "repair").click()
+            tabs.append((page, driver.current_window_handle))
+        for _ in range(runs):
+            for (label, _), (page, tab) in zip(sites, tabs):
+                driver.switch_to.window(tab)
+                for times, name in zip(measured[label], ("R??.WAV", "RLARGE.WAV")):
+                    times.append(convert_in_page(page, name))
     finally:
         driver.quit()
-    return measured
+        for server in servers:
+            server.shutdown()
+    return {label: [statistics.median(times) for times in both] for label, both in measured.items()}
 
 
 def print_refused_cost(measured):
