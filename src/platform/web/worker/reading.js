@@ -130,26 +130,27 @@ export function createFileReading(files, reader) {
     return null;
   }
 
-  // Pieces asked for ahead that are not among those wanted now are let go.
-  function keepOnly(wanted) {
-    for (const piece of pieces) {
-      if (wanted.includes(piece)) continue;
-      pieces.delete(piece);
-      piece.unwanted = true;
-      if (piece.answer) spare.push(piece.answer.buffer);
-    }
-  }
-
-  // The pieces after this one, or before it when the reads walk backwards.
-  function piecesAhead(index, offset, length, backwards) {
+  // The walk from this piece on: the pieces after it, or before it when the
+  // reads walk backwards, are on their way; the others are let go first, so
+  // that the new ones take their buffers.
+  function walkOn(piece, backwards) {
+    const {index, offset, length} = piece;
     const size = files[index].file.size;
-    const ahead = [];
+    const starts = [];
     for (let step = 1; step <= PIECES_AHEAD; ++step) {
       const start = backwards ? offset - step * length : offset + step * length;
       if (start < 0 || start >= size) break;
-      ahead.push(claim(index, start, length));
+      starts.push(start);
     }
-    return ahead;
+    for (const other of pieces) {
+      if (other === piece || (other.index === index && other.length === length && starts.includes(other.offset))) {
+        continue;
+      }
+      pieces.delete(other);
+      other.unwanted = true;
+      if (other.answer) spare.push(other.answer.buffer);
+    }
+    for (const start of starts) claim(index, start, length);
   }
 
   // A small file's bytes are asked for as it is opened, and those of the
@@ -214,7 +215,7 @@ export function createFileReading(files, reader) {
       piece ??= claim(index, offset, view.length);
       const backwards = last !== null && last.index === index && offset + view.length === last.offset;
       last = {index, offset};
-      keepOnly([piece, ...piecesAhead(index, piece.offset, piece.length, backwards)]);
+      walkOn(piece, backwards);
     }
     if (!piece) {
       const {buffer, filled} = await request(index, offset, view.length).arrival;
