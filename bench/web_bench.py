@@ -9,15 +9,22 @@ runs. Times are medians of RUNS. Before those, the cost per file: 1,000
 WAV files of 4 KB against one file of their total size, in the page and
 natively, and the live memory of the page and of its workers after runs of
 100 and of 10,000 such files, with their XI files held for saving and with
-none made (--files measures that alone). Last, 200 files
+none made (--files measures that alone). Then 200 files
 of 1 MiB with the results list and without it (the page's ?list=off): the
-run's time and the page's live memory after it.
+run's time and the page's live memory after it. Last, files the converter
+refuses, converted with "Also convert files that need a change first" (by
+krivelan-pack): 50 stereo 24-bit files of 1 MiB and one of 64 MiB, and the
+same in the page of another build beside it, when given one (--refused
+measures that alone).
 
-  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files]
+  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files | --refused] [--base-site=SITE]
+    --base-site  another build's web folder (one built at an earlier commit), timed beside SITE
 """
+import math
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,7 +40,7 @@ mib, runs = 256, 5
 def take_arguments(given):
     """The command line's folders and numbers, for the functions below."""
     global site, native_build, bench, mib, runs
-    arguments = [argument for argument in given if argument != "--files"]
+    arguments = [argument for argument in given if not argument.startswith("--")]
     site, native_build, bench = (os.path.abspath(p) for p in arguments[:3])
     mib = int(arguments[3]) if len(arguments) > 3 else mib
     runs = int(arguments[4]) if len(arguments) > 4 else runs
@@ -186,10 +193,88 @@ def list_cost(driver, origin, paths):
     return measured
 
 
+REFUSED_FILES = 50
+REFUSED_LARGE_MIB = 64
+
+
+def write_stereo24_wav(path, size):
+    """A stereo 24-bit WAV file at 44100 Hz of about size bytes: an eighth of
+    silence, then a tone of 441 Hz, louder on the left."""
+    frames = (size - 44) // 6
+    period = b"".join(round(scale * math.sin(2 * math.pi * n / 100)).to_bytes(3, "little", signed=True)
+                      for n in range(100) for scale in (4000000, 2000000))
+    silent = frames // 8
+    data = bytes(6 * silent) + (period * ((frames - silent) // 100 + 1))[:6 * (frames - silent)]
+    with open(path, "wb") as wav:
+        wav.write(struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 2, 44100,
+                              44100 * 6, 6, 24, b"data", len(data)) + data)
+
+
+def refused_cost(sites, folder):
+    """For each site ([(label, folder)]): the median seconds of the run with
+    the option on over the 50 files of 1 MiB and over the one of 64 MiB. Each
+    site has a tab of its own, and the runs take turns, so that what else the
+    machine does meanwhile weighs on every site alike."""
+    small = [os.path.join(folder, f"R{number:02}.WAV") for number in range(REFUSED_FILES)]
+    write_stereo24_wav(small[0], 1024 * 1024)
+    for path in small[1:]:
+        shutil.copy(small[0], path)
+    large = os.path.join(folder, "RLARGE.WAV")
+    write_stereo24_wav(large, REFUSED_LARGE_MIB * 1024 * 1024)
+    driver = browser.start_browser(folder)
+    servers = [browser.serve(served) for _, served in sites]
+    measured = {label: ([], []) for label, _ in sites}
+    try:
+        tabs = []
+        for server in servers:
+            driver.switch_to.new_window("tab")
+            page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html")
+            page.pick(small + [large])
+            page.driver.find_element("id", "repair").click()
+            tabs.append((page, driver.current_window_handle))
+        for _ in range(runs):
+            for (label, _), (page, tab) in zip(sites, tabs):
+                driver.switch_to.window(tab)
+                for times, name in zip(measured[label], ("R??.WAV", "RLARGE.WAV")):
+                    times.append(convert_in_page(page, name))
+    finally:
+        driver.quit()
+        for server in servers:
+            server.shutdown()
+    return {label: [statistics.median(times) for times in both] for label, both in measured.items()}
+
+
+def print_refused_cost(measured):
+    labels = list(measured)
+    print(f"{'refused stereo 24-bit files, option on':<40}" + "".join(f"{label + ' s':>14}" for label in labels) +
+          (f"{'/ ' + labels[1]:>10}" if len(labels) > 1 else ""))
+    for row, what in enumerate((f"{REFUSED_FILES} files of 1 MiB", f"one file of {REFUSED_LARGE_MIB} MiB")):
+        figures = [measured[label][row] for label in labels]
+        print(f"{what:<40}" + "".join(f"{seconds:>14.3f}" for seconds in figures) +
+              (f"{figures[0] / figures[1]:>10.2f}" if len(figures) > 1 else ""))
+
+
+def refused_sites():
+    """This site and, when --base-site names one, another build's beside it."""
+    base = [argument.split("=", 1)[1] for argument in sys.argv if argument.startswith("--base-site=")]
+    return [("this build", site)] + [("base", os.path.abspath(folder)) for folder in base]
+
+
+def measure_refused():
+    scratch = tempfile.mkdtemp(prefix="krivelan-web-refused-")
+    try:
+        print_refused_cost(refused_cost(refused_sites(), scratch))
+    finally:
+        shutil.rmtree(scratch)
+
+
 def main():
     take_arguments(sys.argv[1:])
     if "--files" in sys.argv:
         print_cost_per_file(cost_per_file())
+        return
+    if "--refused" in sys.argv:
+        measure_refused()
         return
     scratch = tempfile.mkdtemp(prefix="krivelan-web-bench-")
     served = os.path.join(scratch, "site")
@@ -237,6 +322,8 @@ def main():
     base_seconds, base_live = listed["without it"]
     for label, (seconds, live) in listed.items():
         print(f"{label:<40} {seconds:>10.3f} {seconds / base_seconds:>10.2f} {live:>10} {live / base_live:>10.2f}")
+    print()
+    measure_refused()
 
 
 if __name__ == "__main__":

@@ -49,7 +49,6 @@ bool openInput(InputFile& file, std::string_view directory, std::string_view nam
     const auto end = std::copy(name.begin(), name.end(), std::copy(directory.begin(), directory.end(), path));
     const int index = hostFindFile(path, static_cast<int>(end - path));
     if (index < 0) return false;
-    if (hostPreparesInputs() != 0) hostPrepareInput(index);
     openInputFrom(file, files::SYSTEM_INPUT, index, static_cast<std::uint64_t>(hostFileSize(index)),
                   {0, static_cast<std::uint64_t>(index) + 1, true});
     hostOpenInput(index);

@@ -26,10 +26,6 @@ int hostRead(int index, double offset, std::uint8_t* buffer, int count) {
 }
 EM_JS(void, hostOpenInput, (int index), { Module.host.openInput(index); });
 EM_JS(void, hostCloseInput, (int index), { Module.host.closeInput(index); });
-// Hosts of other programs have no preparing of inputs.
-EM_JS(int, hostPreparesInputs, (), { return Module.host.preparesInputs && Module.host.preparesInputs() ? 1 : 0; });
-EM_ASYNC_JS(void, prepareAsynchronously, (int index), { await Module.host.prepareInput(index); });
-void hostPrepareInput(int index) { prepareAsynchronously(index); }
 EM_JS(void, hostMatchesListed, (int count, double bytes), { Module.host.matchesListed(count, bytes); });
 EM_JS(int, hostBeginOutput, (), { return Module.host.beginOutput(); });
 EM_JS(int, hostWriteOutput, (int output, const std::uint8_t* bytes, int count),
@@ -50,15 +46,17 @@ EM_JS(void, hostRemoveOutput, (const char* name, int length),
 EM_JS(void, hostFileFinished,
       (const char* wavName, int wavNameLength, const char* xiName, int xiNameLength, int bits, int sampleRate,
        double dataStart, double dataSize, const char* outcome, int outcomeLength, const char* message,
-       int messageLength, double cutSamples, int maxAmplitude),
+       int messageLength, double cutSamples, int maxAmplitude, const char* change, int changeLength, int copied),
       {
           const text = (at, length) => HEAPU8.slice(at, at + length);
           Module.host.fileFinished({
               wavName: text(wavName, wavNameLength), xiName: text(xiName, xiNameLength), bits, sampleRate, dataStart,
               dataSize, outcome: text(outcome, outcomeLength), message: text(message, messageLength), cutSamples,
-              maxAmplitude
+              maxAmplitude, change: text(change, changeLength), copied: copied !== 0
           });
       });
+EM_JS(void, hostCopyPiece, (const std::uint8_t* bytes, int count),
+      { Module.host.copyPiece(HEAPU8.subarray(bytes, bytes + count)); });
 EM_JS(void, hostConsoleBegin, (int columns, int rows), { Module.host.console.begin(columns, rows); });
 EM_JS(void, hostConsoleClear, (), { Module.host.console.clear(); });
 EM_JS(void, hostConsoleSetColour, (int colour), { Module.host.console.setColour(colour); });

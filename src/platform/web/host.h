@@ -14,12 +14,6 @@ int hostFileCount();
 // Writes the name into buffer; returns its length, or -1 when it does not fit.
 int hostFilePath(int index, char* buffer, int capacity);
 double hostFileSize(int index);
-// 1 when the page asked for files that need a change first to be changed:
-// each file is then prepared before it is opened, and the program waits for
-// that. A file that needed a change has the size and the bytes of its changed
-// copy from then on.
-int hostPreparesInputs();
-void hostPrepareInput(int index);
 // The index of the picked file of that name, or -1.
 int hostFindFile(const char* path, int length);
 // 1 when the picked folder holds a subfolder of that name.
@@ -48,11 +42,18 @@ void hostRemoveOutput(const char* name, int length);
 // A file whose report line is finished, for the page's results list: its
 // names (an empty XI name when none was made), its WAV numbers, what became
 // of it (outcome: "cut", "loop", "one to one", "no zero crossing", "max amp",
-// "wav refused", "invalid rate", "can't write", "can't read") and a refused
-// file's message.
+// "wav refused", "invalid rate", "can't write", "can't read"), a refused
+// file's message, and what was changed in it before it was converted (for a
+// file refused as it is, what a change would be). copied is 1 when the file
+// was converted from a changed copy: its bytes came just before, through
+// hostCopyPiece, and the WAV numbers are the copy's.
 void hostFileFinished(const char* wavName, int wavNameLength, const char* xiName, int xiNameLength, int bits,
                       int sampleRate, double dataStart, double dataSize, const char* outcome, int outcomeLength,
-                      const char* message, int messageLength, double cutSamples, int maxAmplitude);
+                      const char* message, int messageLength, double cutSamples, int maxAmplitude,
+                      const char* change, int changeLength, int copied);
+// The next piece of the changed copy of the file whose record follows; the
+// host copies the bytes.
+void hostCopyPiece(const std::uint8_t* bytes, int count);
 
 // The page's console grid, told the operations of the console's renderer
 // (include/renderer.h) under their names there.

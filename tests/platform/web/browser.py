@@ -13,6 +13,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
@@ -530,10 +531,11 @@ class Checks:
         return 0
 
 
-def native_run(native_build, check, files, arguments, environment=None):
+def native_run(native_build, check, files, arguments, environment=None, screen="terminal_screen"):
     """The terminal's screen and the XI files of a native run (native_build's
-    krivelan and terminal_screen) on copies of files, or on a copy of a
-    folder's whole tree; check(condition, what) takes a failed run."""
+    krivelan and terminal_screen, or its krivelan-pack and pack_screen) on
+    copies of files, or on a copy of a folder's whole tree; check(condition,
+    what) takes a failed run."""
     folder = os.path.join(tempfile.mkdtemp(prefix="krivelan-native-"), "files")
     if isinstance(files, str):
         shutil.copytree(files, folder)
@@ -542,19 +544,20 @@ def native_run(native_build, check, files, arguments, environment=None):
         for path in files:
             shutil.copy(path, folder)
     before = set(os.listdir(folder))
-    status, faults, cells = on_terminal(native_build, folder, arguments, environment or {})
+    status, faults, cells = on_terminal(native_build, folder, arguments, environment or {}, screen)
     check(status == 0 and not faults, f"native run {arguments}: status {status}, faults {faults}")
     made = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder) if name not in before}
     shutil.rmtree(os.path.dirname(folder))
     return cells, made
 
 
-def on_terminal(native_build, folder, arguments, environment):
+def on_terminal(native_build, folder, arguments, environment, screen="terminal_screen"):
     """The native converter's exit status in folder on an 80 x 25 pseudo
-    terminal, what the terminal could not play, and every row it shows,
-    scrolled-off ones first, as (characters, colours)."""
+    terminal (that of krivelan-pack with screen pack_screen), what the
+    terminal could not play, and every row it shows, scrolled-off ones first,
+    as (characters, colours)."""
     entries = [f"{name}={value}" for name, value in environment.items()]
-    shown = subprocess.run([os.path.join(native_build, "terminal_screen"), folder, *entries, "--", *arguments],
+    shown = subprocess.run([os.path.join(native_build, screen), folder, *entries, "--", *arguments],
                            check=True, capture_output=True).stdout.decode("utf-8", errors="replace")
     status, faults, cells = None, [], []
     for line in shown.split("\n"):
@@ -586,6 +589,15 @@ def axe_violations(page, axe):
         const done = arguments[arguments.length - 1];
         axe.run(document).then((found) => done(found.violations.map((v) => `${v.id}: ${v.help} (${
             v.nodes.map((node) => node.target.join(" ")).join(", ")})`)), (error) => done([String(error)]));""")
+
+
+def zipped_outputs(page, downloads):
+    """The XI files the page offers, by name, as Save all's ZIP archive holds them."""
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    page.save_all_as_zip()
+    with zipfile.ZipFile(wait_for_download(downloads, "krivelan-xi-files.zip")) as archive:
+        return {info.filename: archive.read(info) for info in archive.infolist()}
 
 
 def wait_for_download(folder, name, seconds=600):

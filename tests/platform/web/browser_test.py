@@ -577,18 +577,9 @@ def run_thousand_small(page, url, downloads):
     names = page.output_names()
     check(sorted(names) == sorted(expected_files) and len(names) > 600,
           f"a thousand small files: {len(names)} XI files, natively {len(expected_files)}")
-    check(zipped_outputs(page, downloads) == expected_files,
+    check(browser.zipped_outputs(page, downloads) == expected_files,
           "a thousand small files: the XI files differ from the native ones")
     shutil.rmtree(folder)
-
-
-def zipped_outputs(page, downloads):
-    """The XI files the page offers, by name, as Save all's ZIP archive holds them."""
-    for name in os.listdir(downloads):
-        os.remove(os.path.join(downloads, name))
-    page.save_all_as_zip()
-    with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xi-files.zip")) as archive:
-        return {info.filename: archive.read(info) for info in archive.infolist()}
 
 
 def run_short_of_room_small(page, url, write_shim, downloads):
@@ -611,7 +602,7 @@ def run_short_of_room_small(page, url, write_shim, downloads):
     names = page.output_names()
     check(sorted(names) == sorted(expected_files),
           f"many small, short of room: XI files {len(names)}, natively {len(expected_files)}")
-    check(zipped_outputs(page, downloads) == expected_files,
+    check(browser.zipped_outputs(page, downloads) == expected_files,
           "many small, short of room: the XI files differ from the native ones")
     shutil.rmtree(folder)
 

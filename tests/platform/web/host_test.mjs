@@ -1,8 +1,8 @@
-// The worker's host of a run, under Node's test runner: a failure while a
-// picked file is made ready for the converter ends the run, as a failed read
-// does, instead of leaving the converter waiting; the XI files it holds come
-// to the page whole, small ones gathered into Blobs of many, and a file the
-// browser cannot keep is refused when it is placed, never lost later.
+// The worker's host of a run, under Node's test runner: a changed file's
+// record brings what was changed and the copy it was converted from, gathered
+// from the converter's block buffer into a few Blobs; the XI files it holds
+// come to the page whole, small ones gathered into Blobs of many, and a file
+// the browser cannot keep is refused when it is placed, never lost later.
 //   node --test tests/platform/web/host_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
@@ -10,21 +10,92 @@ import test from "node:test";
 import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
 import {createHost} from "../../../src/platform/web/worker/host.js";
 
-test("a file that cannot be made ready ends the run", async () => {
-  const picked = {files: [{file: new Blob(["RIFF"]), path: "STEREO.WAV"}], folders: []};
-  const failures = [];
-  const run = {post() {}, finished() {}, failed: (error) => failures.push(error.message)};
-  const repairs = {inputs: picked.files, prepare: async () => { throw new Error("no room for the copy"); }};
-  const host = createHost(picked, {close() {}}, run, repairs);
-  const waiting = host.prepareInput(0);
-  await new Promise((resolve) => setTimeout(resolve, 10));
-  assert.deepEqual(failures, ["no room for the copy"]);
-  const settled = await Promise.race([waiting.then(() => "settled"), new Promise((resolve) => setTimeout(() => resolve("waiting"), 10))]);
-  assert.equal(settled, "waiting", "the converter is left waiting for the run to end");
-});
-
 const encoder = new TextEncoder();
 const run = {post() {}, finished() {}, failed(error) { throw error; }};
+
+// Blob stands in for the browser's: counts the Blobs made of copied bytes
+// and, beyond room bytes of them in one, throws as a browser without room.
+async function countingBlobs(room, body) {
+  const RealBlob = globalThis.Blob;
+  const made = {copies: 0};
+  globalThis.Blob = class extends RealBlob {
+    constructor(parts = [], options) {
+      const copied = parts.reduce((sum, part) => sum + (part instanceof Uint8Array ? part.length : 0), 0);
+      if (copied > room) throw new RangeError("no room");
+      super(parts, options);
+      if (copied > 0) made.copies += 1;
+    }
+  };
+  try {
+    return await body(made);
+  } finally {
+    globalThis.Blob = RealBlob;
+  }
+}
+
+// Where got first differs from want, or -1: an assertion's own diff of a
+// large array would not fit in memory.
+function firstDifference(got, want) {
+  const length = Math.max(got.length, want.length);
+  for (let at = 0; at < length; ++at) if (got[at] !== want[at]) return at;
+  return -1;
+}
+
+// A host whose records, once its run ends, are in records.
+function recordingHost(records) {
+  return createHost({files: [], folders: []}, {}, {...run, post(message) {
+    if (message.type === "files") records.push(...message.records);
+  }});
+}
+
+// What the web layer does for each finished file: a changed one's copy
+// first, through its one block buffer of 40,000 bytes, then the record; and
+// at the end of the run the console's finish.
+function finishFiles(host, files) {
+  const block = new Uint8Array(40000);
+  const text = (value) => encoder.encode(value);
+  for (const {copy, change} of files) {
+    for (let at = 0; copy && at < copy.length; at += block.length) {
+      const piece = copy.subarray(at, at + block.length);
+      block.set(piece);
+      host.copyPiece(block.subarray(0, piece.length));
+      block.fill(0);
+    }
+    host.fileFinished({wavName: text("A.WAV"), xiName: text("A.XI"), bits: 16, sampleRate: 44100, dataStart: 44,
+                       dataSize: 0, outcome: text("cut"), message: text(""), cutSamples: 0, maxAmplitude: 0,
+                       change: text(change), copied: Boolean(copy)});
+  }
+  host.console.finish();
+}
+
+test("a changed file's record brings the change and its copy, in a Blob made every few MiB", async () => {
+  const copy = Uint8Array.from({length: 10 * 1024 * 1024 + 7}, (_, at) => (at * 13) >> 8);
+  await countingBlobs(Infinity, async (made) => {
+    const records = [];
+    finishFiles(recordingHost(records), [{copy, change: "stereo, 24-bit: mixed to mono 16-bit"},
+                                         {copy: null, change: "stereo: mixed to mono 16-bit"},
+                                         {copy: null, change: ""}]);
+    assert.ok(made.copies <= 3, `${made.copies} Blobs made of the copy's pieces, not one every 4 MiB`);
+    assert.deepEqual(records.map(({change, changed}) => [change, changed]),
+                     [["stereo, 24-bit: mixed to mono 16-bit", true], ["stereo: mixed to mono 16-bit", false],
+                      ["", false]]);
+    assert.equal(records[0].copy.type, "audio/wav");
+    assert.equal(firstDifference(new Uint8Array(await records[0].copy.arrayBuffer()), copy), -1);
+    assert.deepEqual(records.slice(1).map((record) => record.copy), [null, null]);
+  });
+});
+
+test("a copy the browser has no room for leaves its record without it, and the next copy is kept", async () => {
+  const large = new Uint8Array(5 * 1024 * 1024).fill(1);
+  const small = new Uint8Array(100000).fill(2);
+  await countingBlobs(1024 * 1024, async () => {
+    const records = [];
+    finishFiles(recordingHost(records), [{copy: large, change: "stereo: mixed to mono 16-bit"},
+                                         {copy: small, change: "A-law: decoded to 16-bit"}]);
+    assert.deepEqual(records.map(({changed, copy}) => [changed, copy === null]), [[true, true], [true, false]]);
+    assert.deepEqual(new Uint8Array(await records[1].copy.arrayBuffer()), small);
+  });
+});
 
 // Writes each file in pieces of at most 4,000 bytes and places it as the
 // converter does: at once when the host can, otherwise by asking.
@@ -95,15 +166,7 @@ test("without room for Blobs, small files stay held by their bytes and large one
 test("a batch whose Blob cannot be made leaves its files held by their bytes", async () => {
   // A browser that throws on a Blob of more than 100,000 bytes of copies:
   // the batches, never a single file's pieces.
-  const RealBlob = globalThis.Blob;
-  globalThis.Blob = class extends RealBlob {
-    constructor(parts = [], options) {
-      const copied = parts.reduce((sum, part) => sum + (part instanceof Uint8Array ? part.length : 0), 0);
-      if (copied > 100000) throw new RangeError("no room");
-      super(parts, options);
-    }
-  };
-  try {
+  await countingBlobs(100000, async () => {
     const files = madeFiles();
     const host = createHost({files: [], folders: []}, {}, run);
     assert.deepEqual(await place(host, files), files.map(() => true));
@@ -112,7 +175,5 @@ test("a batch whose Blob cannot be made leaves its files held by their bytes", a
       assert.equal(Boolean(outputs[index].bytes), index < 40, `${outputs[index].name} held by its bytes or its Blob`);
       assert.deepEqual(await bytesOf(outputs[index]), bytes);
     }
-  } finally {
-    globalThis.Blob = RealBlob;
-  }
+  });
 });

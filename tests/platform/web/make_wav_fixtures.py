@@ -1,12 +1,16 @@
-"""WAV files that the converter refuses, written by libsndfile (through
-python3-soundfile), and what libsndfile reads back from each: the mean of
-its channels in 16-bit steps, rounded, clipped to 16 bits.
+"""WAV and AIFF files that the converter refuses, written by libsndfile
+(through python3-soundfile), and what libsndfile reads back from each: the
+mean of its channels in 16-bit steps, rounded half to even, clipped to 16
+bits.
 
-Reads a JSON list of cases from stdin, each {name, container ("WAV" or
-"WAVEX"), subtype (libsndfile's: "PCM_24", "ALAW", ...), channels, rate,
-frames, edit (optional)}, and writes NAME.wav and, for a file libsndfile
-reads, NAME.ref (the reference as little-endian 16-bit words) into the
-folder given as its argument. An edit changes the written file's bytes:
+Reads a JSON list of cases from stdin, each {name, container ("WAV",
+"WAVEX", "AIFF", or "AIFC": libsndfile writes an AIFC file where the
+subtype or the byte order needs one), subtype (libsndfile's: "PCM_24",
+"ALAW", ...), channels, rate, frames, endian (optional: "LITTLE" for
+AIFC's sowt), edit (optional)}, and writes NAME.wav (NAME.aiff, NAME.aifc)
+and, for a file libsndfile reads, NAME.ref (the reference as little-endian
+16-bit words) into the folder given as its argument. An edit changes the
+written WAV file's bytes:
   riff_counts_8_more     the RIFF length counts 8 bytes that the file does not hold
   appended               5 bytes behind what the RIFF length counts
   pad_byte_not_counted   the RIFF length leaves out the data's pad byte
@@ -71,6 +75,10 @@ def edit(path, change):
         file.write(data)
 
 
+# Each container's libsndfile format and file name extension.
+CONTAINERS = {"WAV": ("WAV", "wav"), "WAVEX": ("WAVEX", "wav"), "AIFF": ("AIFF", "aiff"), "AIFC": ("AIFF", "aifc")}
+
+
 def reference(path):
     samples, _ = soundfile.read(path, dtype="float64", always_2d=True)
     mean = numpy.rint(samples.mean(axis=1) * 32768)
@@ -80,9 +88,11 @@ def reference(path):
 def main():
     folder = sys.argv[1]
     for case in json.load(sys.stdin):
-        path = f"{folder}/{case['name']}.wav"
+        container, extension = CONTAINERS[case["container"]]
+        path = f"{folder}/{case['name']}.{extension}"
         data = signal(case)
-        soundfile.write(path, data, case["rate"], subtype=case["subtype"], format=case["container"])
+        soundfile.write(path, data, case["rate"], subtype=case["subtype"], format=container,
+                        endian=case.get("endian", "FILE"))
         expected = reference(path) if case.get("edit") == "odd_chunk_unpadded" else None
         if case.get("edit"):
             edit(path, case["edit"])

@@ -57,18 +57,43 @@ for (const [direction, steps] of WALKS) {
   });
 }
 
-test("small reads between (a header, a frame) leave the walk's pieces on their way; a read past the end gives 0",
-     async () => {
+test("small reads between (a header, a frame) come from the walk's pieces where they lie in one, on their own "
+     + "elsewhere, and leave the walk on its way; a read past the end gives 0", async () => {
   const file = pickedFile(3 * MIB + 10);
   const reader = recordingReader();
   const reading = createFileReading([file], reader);
+  assert.equal(await readAt(reading, file, 44, 100), 100);
   await readAt(reading, file, 0);
   assert.equal(await readAt(reading, file, 44, 100), 100);
   assert.equal(await readAt(reading, file, 2 * MIB + 5, 4), 4);
   await readAt(reading, file, MIB);
   assert.equal(await readAt(reading, file, 3 * MIB), 10);
   assert.equal(await reading.read(0, 3 * MIB + 10, new Uint8Array(MIB)), 0);
-  assert.deepEqual(reader.asked, [0, 1, 2, 44 / MIB, (2 * MIB + 5) / MIB, 3]);
+  assert.deepEqual(reader.asked, [44 / MIB, 0, 1, 2, 3]);
+});
+
+// Reads count bytes at offset as the converter's web layer does: asks again
+// for the rest while a read brings some.
+async function readAll(reading, file, offset, count) {
+  const view = new Uint8Array(count);
+  let done = 0;
+  for (let got = 1; done < count && got > 0; done += got) got = await reading.read(0, offset + done, view.subarray(done));
+  assert.deepEqual(view.subarray(0, done), file.file.bytes.subarray(offset, offset + count), `bytes at ${offset}`);
+}
+
+test("reads that fall between the walk's pieces (a changed copy's reads of its file) take what the piece they "
+     + "begin in holds; each piece is asked for once", async () => {
+  const file = pickedFile(6 * MIB);
+  const reader = recordingReader();
+  const reading = createFileReading([file], reader);
+  await readAll(reading, file, 0, MIB);
+  // Frames of 6 bytes from 44 on, a piece of them at a time and now and then one alone.
+  const length = MIB + 2;
+  for (let offset = 44; offset < 6 * MIB; offset += length + 6) {
+    await readAll(reading, file, offset, Math.min(length, 6 * MIB - offset));
+    if (offset + length < 6 * MIB) await readAll(reading, file, offset + length, 6);
+  }
+  assert.deepEqual(reader.asked, [0, 1, 2, 3, 4, 5]);
 });
 
 test("a read the reader fails fails the converter's read; a piece ahead that fails waits for nobody", async () => {

@@ -6,7 +6,9 @@
 //
 //   const audition = createAudition(panel);
 //   audition.select({name, instrument: async () => decoded} or null);
-//   audition.play(note = C5); audition.playOriginal(samples, rate); audition.stop();
+//   audition.play(note = C5); audition.stop();
+//   audition.playOriginal(samples, rate, what);   // what is sounding, for the note shown
+//   await audition.playRecorded(file);            // decoded by the browser; fails where it cannot decode it
 import {createPlayer} from "./player.js";
 import {C5, TRACKER_KEYS, noteName, noteOfKey} from "./tracker_keys.js";
 
@@ -90,8 +92,14 @@ export function createAudition(panel) {
       setEnabled();
     },
     play,
-    playOriginal(samples, rate) {
-      sound(playerOf().playOriginal(samples, rate), "the WAV file as recorded");
+    playOriginal(samples, rate, what = "the WAV file as recorded") {
+      sound(playerOf().playOriginal(samples, rate), what);
+    },
+    // The file in all of its channels, at the context's rate.
+    async playRecorded(file) {
+      playerOf();
+      const decoded = await context.decodeAudioData(await file.arrayBuffer());
+      sound(playerOf().playDecoded(decoded), "the file as recorded");
     },
     stop: () => player?.stop(),
   };

@@ -92,9 +92,6 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
     drawSoon();
   },
   files(records) {
-    // A file that was changed first was converted from its copy, which its
-    // entry's picture and Play original read.
-    for (const {wavName, repaired} of records) if (repaired) runFiles.set(wavName, repaired);
     if (listShown) results.add(records);
   },
   progress: showProgress,

@@ -1,16 +1,18 @@
 // Sounding instruments through Web Audio as a tracker plays them: a note at
 // the rate the instrument's relative note and finetune give for it, looping
-// forward while the XI file says loop, until stopped; and a WAV's own samples
-// at their own rate, once through. One voice at a time, as on one tracker
-// channel: a new note cuts the one before.
+// forward while the XI file says loop, until stopped; a WAV's own samples at
+// their own rate, once through; and a file as the browser decoded it, in all
+// of its channels. One voice at a time, as on one tracker channel: a new note
+// cuts the one before.
 //
 //   const player = createPlayer(context);   // an AudioContext or an OfflineAudioContext
 //   player.play(instrument, note);           // a record from decodeXi, a note of tracker_keys.js
 //   player.playOriginal(samples, rate);      // an Int8Array, Int16Array or Float32Array
+//   player.playDecoded(buffer);              // an AudioBuffer (the context's decodeAudioData)
 //   player.stop();
 //
-// play and playOriginal give the voice, {ended}: a promise that settles when
-// it falls silent, by its end or by a stop.
+// Each gives the voice, {ended}: a promise that settles when it falls
+// silent, by its end or by a stop.
 import {fullScaleOf} from "./pcm.js";
 import {C5, sampleRate} from "./tracker_keys.js";
 
@@ -43,10 +45,17 @@ export function createPlayer(context, destination = context.destination) {
   // loop.from once the voice reaches loop.to. A buffer made now is made at
   // bufferRate.
   function start(samples, rate, loop, bufferRate = rate) {
-    stop();
-    if (samples.length === 0) return {ended: Promise.resolve()};
+    if (samples.length === 0) {
+      stop();
+      return {ended: Promise.resolve()};
+    }
     const buffer = bufferOf(samples, bufferRate);
-    const source = new AudioBufferSourceNode(context, {buffer, playbackRate: rate / buffer.sampleRate});
+    return startBuffer(buffer, rate / buffer.sampleRate, loop);
+  }
+
+  function startBuffer(buffer, playbackRate, loop) {
+    stop();
+    const source = new AudioBufferSourceNode(context, {buffer, playbackRate});
     if (loop) {
       source.loop = true;
       source.loopStart = loop.from / buffer.sampleRate;
@@ -87,6 +96,7 @@ export function createPlayer(context, destination = context.destination) {
     playOriginal(samples, rate) {
       return start(samples, rate, null);
     },
+    playDecoded: (buffer) => startBuffer(buffer, 1, null),
     stop,
   };
 }

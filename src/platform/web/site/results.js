@@ -2,10 +2,13 @@
 // report order, from the records the converter's worker passes on (worker/
 // host.js). Each entry tells the file's numbers and outcome, shows its
 // picture (waveform.js) once it scrolls into view, and offers Play, Play
-// original and Save. Samples are decoded only to draw a picture or to play,
-// and let go afterwards: a picture keeps one lowest and highest value per
-// column (and its canvas pixels only while in view), and only the selected
-// entry keeps its decoded instrument, for the tracker keyboard.
+// original and Save. A file converted from a changed copy (krivelan-pack's
+// run) says what was changed, and is drawn from that copy; one refused as it
+// is says what krivelan-pack would change to convert it. Samples are decoded
+// only to draw a picture or to play, and let go afterwards: a picture keeps
+// one lowest and highest value per column (and its canvas pixels only while
+// in view), and only the selected entry keeps its decoded instrument, for
+// the tracker keyboard.
 //
 // A run of 10,000 files keeps 10,000 small records (what an entry needs of
 // the worker's record, and the XI file's output once the run is done) but
@@ -50,13 +53,20 @@ function outcomeText(record) {
   }
 }
 
+// The page's option that runs krivelan-pack, as its label names it.
+const OPTION = "“Also convert files that need a change first”";
+
 // What an entry needs of the worker's record, and its XI file's output
-// ({name, blob}) once the run is done.
+// ({name, blob}) once the run is done. A changed file's record brings its
+// copy (a WAV Blob, null when the browser could not keep it), whose numbers
+// the record's are; playsCopy is set once the browser fails to decode the
+// file as recorded.
 function keptOf(record) {
   return {wavName: record.wavName, xiName: record.xiName, bits: record.bits, sampleRate: record.sampleRate,
           dataStart: record.dataStart, dataSize: record.dataSize, cutSamples: record.cutSamples,
           outcome: OUTCOMES.find((outcome) => outcome === record.outcome) ?? record.outcome,
-          message: record.message, change: record.change ?? "", output: null};
+          message: record.message, change: record.change, changed: record.changed, copy: record.copy,
+          playsCopy: false, output: null};
 }
 
 function framesOf(record) {
@@ -73,6 +83,12 @@ function factsText(record) {
 async function wavSamples(file, record) {
   const bytes = await file.slice(record.dataStart, record.dataStart + record.dataSize).arrayBuffer();
   return pcmSamples(new Uint8Array(bytes), record.bits);
+}
+
+// A changed file's copy, which the converter read.
+function copyOf(record) {
+  if (!record.copy) throw new Error("the browser had no room for the changed copy");
+  return record.copy;
 }
 
 // Whether the XI file says what the record says: its width, its length (the
@@ -99,6 +115,9 @@ function paragraph(className, text) {
   made.textContent = text;
   return made;
 }
+
+const copyNote = () =>
+  paragraph("plays-copy", "Play original plays the mono copy: the browser cannot decode the file as recorded.");
 
 const count = (number) => number.toLocaleString("en");
 
@@ -132,8 +151,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const {record, item} = entry;
     const blob = record.output.blob;
     const header = readXiHeader(new Uint8Array(await blob.slice(0, XI_HEADER_SIZE).arrayBuffer()));
-    const picture = pictureOf(await wavSamples(wavFile(record.wavName), record), header, PICTURE_WIDTH,
-                              framesOf(record));
+    const read = record.changed ? copyOf(record) : wavFile(record.wavName);
+    const picture = pictureOf(await wavSamples(read, record), header, PICTURE_WIDTH, framesOf(record));
     const agreed = agrees(header, record) && picture.trimmed.to === record.cutSamples;
     Object.assign(item.dataset, {trimmedTo: picture.trimmed.to, start: picture.start, agrees: agreed,
                                  loop: picture.loop ? `${picture.loop.from}-${picture.loop.to}` : ""});
@@ -182,6 +201,28 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     } : null);
   }
 
+  // A changed file sounds as recorded, in all of its channels, where the
+  // browser can decode it; elsewhere its mono copy stands in, and its entry
+  // says so from then on.
+  async function playOriginal(entry) {
+    const {record, item} = entry;
+    if (!record.changed) {
+      audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
+      return;
+    }
+    if (!record.playsCopy) {
+      try {
+        await audition.playRecorded(wavFile(record.wavName));
+        return;
+      } catch {
+        record.playsCopy = true;
+        item.querySelector(".controls").before(copyNote());
+      }
+    }
+    audition.playOriginal(await wavSamples(copyOf(record), record), record.sampleRate,
+                          `the mono copy of ${record.wavName}`);
+  }
+
   for (const type of ["focusin", "click"]) {
     list.addEventListener(type, (event) => {
       const item = event.target.closest("li");
@@ -198,11 +239,13 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     // A refused WAV file's numbers were never read.
     const facts = record.outcome === "wav refused" ? outcomeText(record) : `${factsText(record)}: ${outcomeText(record)}`;
     item.append(paragraph("names", title), paragraph("facts", facts));
-    if (record.change) item.append(paragraph("change", `Changed first: ${record.change}`));
+    if (record.changed) item.append(paragraph("change", `Changed first: ${record.change}`));
+    else if (record.change) item.append(paragraph("change", `${OPTION} would convert it: ${record.change}`));
     // The record, as the page was told it, for whoever checks the list.
     Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
                                  rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
-                                 message: record.message, change: record.change});
+                                 message: record.message, change: record.changed ? record.change : "",
+                                 wouldChange: record.changed ? "" : record.change});
     const entry = {index, record, item, canvas: null, picture: null};
     if (CONVERTED.has(record.outcome)) {
       entry.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
@@ -213,12 +256,13 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const controls = document.createElement("p");
     controls.className = "controls";
     if (record.dataSize >= record.bits / 8 && (record.bits === 8 || record.bits === 16) && record.sampleRate > 0) {
-      controls.append(button("Play original", "play-original", async () => {
+      controls.append(button("Play original", "play-original", () => {
         select(index);
         audition.ready();
-        audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
+        return playOriginal(entry);
       }));
     }
+    if (record.playsCopy) item.append(copyNote());
     item.append(controls);
     if (record.output) offer(entry);
     return entry;

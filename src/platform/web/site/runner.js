@@ -111,7 +111,8 @@ export function createRunner(startWorker, show) {
         // Not given: the run gives them again, and fails with the reason.
       }
     },
-    // repair: whether files that need a change first are changed (worker/input_repairs.js).
+    // repair: whether krivelan-pack converts them, changing first the files
+    // that need a change, instead of krivelan.
     run: (picked, args, repair = false) => send({repair}, picked, args, show),
     runBank: (picked, args, bankShow) => send({program: "krivelan-bank"}, picked, args, bankShow),
   };

@@ -1,12 +1,8 @@
-// The host of one run: what the converter's web layer calls
+// The host of one run: what the program's web layer calls
 // (src/platform/web/host.h) answered from the picked files, with the XI files
-// kept as Blobs and the console grid's operations passed on to the page.
+// and the changed copies that files were converted from kept as Blobs, and
+// the console grid's operations passed on to the page.
 
-// XI data go into Blobs at once, as the converter writes them: the browser
-// keeps their bytes outside the worker's memory, and may keep them on disk.
-// Every so many pieces are joined into one, so that a large file is made of
-// a few hundred Blobs, not of thousands.
-const PIECES_JOINED = 64;
 // A file up to this long is copied into the worker as it is written and
 // counts as kept once its copy is made: making a Blob and reading it back
 // cost a round trip to the browser each, more than converting a small file.
@@ -14,6 +10,12 @@ const COPIED_BYTES = 64 * 1024;
 // The small files' copies are moved into one Blob for every so many bytes
 // of them, so that the worker holds only the last batch.
 const BATCH_BYTES = 1024 * 1024;
+// A changed copy comes in pieces of the converter's block buffer (40,000
+// bytes); they are gathered into one Blob for every so many bytes of them.
+const COPY_BATCH_BYTES = 4 * 1024 * 1024;
+// Every so many Blobs of a file's pieces are joined into one, so that a large
+// file is made of a few hundred Blobs, not of thousands.
+const PIECES_JOINED = 64;
 // Console operations and progress go to the page at most this often.
 const POST_INTERVAL_MS = 30;
 
@@ -42,7 +44,7 @@ async function isKept(blob) {
   }
 }
 
-function joined(copies, length) {
+function joinedCopies(copies, length) {
   const bytes = new Uint8Array(length);
   let at = 0;
   for (const copy of copies) {
@@ -50,6 +52,52 @@ function joined(copies, length) {
     at += copy.length;
   }
   return bytes;
+}
+
+// The bytes of one file as they come, piece by piece, from the converter's
+// memory: copied, and moved into a Blob of their own once batchBytes of
+// them are gathered (a piece longer than that goes into one at once), so
+// that the worker holds at most one batch. The browser keeps a Blob's bytes
+// outside the worker's memory, and may keep them on disk. Making a Blob
+// without room throws, and so does a copy.
+function createPieces(batchBytes) {
+  const joined = [];
+  let blobs = [];
+  let copies = [];
+  let copied = 0;
+
+  function keep(blob) {
+    blobs.push(blob);
+    if (blobs.length === PIECES_JOINED) {
+      joined.push(new Blob(blobs));
+      blobs = [];
+    }
+  }
+
+  function move() {
+    if (copies.length > 0) keep(new Blob(copies));
+    copies = [];
+    copied = 0;
+  }
+
+  return {
+    add(bytes) {
+      if (copied + bytes.length > batchBytes) move();
+      if (bytes.length > batchBytes) {
+        keep(new Blob([bytes]));
+      } else {
+        copies.push(bytes.slice());
+        copied += bytes.length;
+      }
+    },
+    // The file's bytes in one array while all of them are copies; null once
+    // some went into a Blob.
+    whole: () => (joined.length === 0 && blobs.length === 0 ? joinedCopies(copies, copied) : null),
+    blob(options) {
+      move();
+      return new Blob([...joined, ...blobs], options);
+    },
+  };
 }
 
 // The small files' copies, gathered into batches. A batch the browser keeps
@@ -106,20 +154,15 @@ function outputOf({name, blob, batch, start, end, bytes}) {
 // reading: createFileReading over those files.
 // run: {post(message) to the page, finished() when the converter's console
 //   is finished, the last thing a run does, failed(error) when a read fails}.
-// repairs: createInputRepairs over the files when the page asked for files
-//   that need a change first to be changed (reading then reads its inputs),
-//   or null.
-export function createHost({files, folders}, reading, run, repairs = null) {
-  const inputs = repairs?.inputs ?? files;  // what the converter reads: a picked file or its copy
+export function createHost({files, folders}, reading, run) {
   const paths = files.map((picked) => encoder.encode(picked.path));
   const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
   const folderNames = new Set(folders.map((name) => bytesKey(encoder.encode(name))));
-  // output number -> {joined, pieces}: Blobs of the data so far, and while
-  // it is short {copies, copied}: the bytes themselves, copied
-  const making = new Map();
+  const making = new Map();  // output number -> its pieces so far (createPieces)
   const held = new Map();    // name key -> {name, blob} or a small file's (batches.add)
   const batches = createBatches();
   let nextOutput = 0;
+  let copy = null;           // the pieces of the changed copy whose file's record comes next
 
   let ops = [];
   let finishedFiles = [];  // the records of files finished since the last post
@@ -163,21 +206,9 @@ export function createHost({files, folders}, reading, run, repairs = null) {
       view.set(path);
       return path.length;
     },
-    fileSize: (index) => inputs[index].file.size,
+    fileSize: (index) => files[index].file.size,
     findFile: (path) => indexByPath.get(bytesKey(path)) ?? -1,
     isFolder: (name) => folderNames.has(bytesKey(name)),
-    preparesInputs: () => repairs !== null,
-    // What was read ahead of a file that a copy now stands for is of the
-    // picked file, not of the copy.
-    // A failure ends the run, as a failed read does.
-    async prepareInput(index) {
-      try {
-        if (await repairs.prepare(index)) reading.close(index);
-      } catch (error) {
-        run.failed(error);
-        return new Promise(() => {});
-      }
-    },
     matchesListed(count, bytes) {
       progress.filesTotal = count;
       progress.bytesTotal = bytes;
@@ -186,7 +217,7 @@ export function createHost({files, folders}, reading, run, repairs = null) {
     closeInput: (index) => reading.close(index),
     // A read answered without waiting, or -1 when it has to wait (read).
     readAtOnce(index, offset, view) {
-      const filled = offset >= inputs[index].file.size ? 0 : reading.readAtOnce(index, offset, view);
+      const filled = offset >= files[index].file.size ? 0 : reading.readAtOnce(index, offset, view);
       if (filled >= 0) {
         noteRead(index, offset + filled);
         post(false);
@@ -207,65 +238,77 @@ export function createHost({files, folders}, reading, run, repairs = null) {
       return filled;
     },
     beginOutput() {
-      making.set(nextOutput, {joined: [], pieces: [], copies: [], copied: 0});
+      making.set(nextOutput, createPieces(COPIED_BYTES));
       return nextOutput++;
     },
     // bytes is a view of the converter's memory: a copy or a Blob takes
-    // them. A copy the worker has no room for fails the write.
+    // them. A copy or a Blob the browser has no room for fails the write.
     writeOutput(output, bytes) {
-      const made = making.get(output);
-      if (made.copies && made.copied + bytes.length <= COPIED_BYTES) {
-        try {
-          made.copies.push(bytes.slice());
-        } catch {
-          return false;
-        }
-        made.copied += bytes.length;
+      try {
+        making.get(output).add(bytes);
         return true;
+      } catch {
+        return false;
       }
-      if (made.copies) made.pieces.push(new Blob(made.copies));
-      made.copies = null;
-      made.pieces.push(new Blob([bytes]));
-      if (made.pieces.length === PIECES_JOINED) {
-        made.joined.push(new Blob(made.pieces));
-        made.pieces = [];
-      }
-      return true;
     },
     // A small file is held as soon as its copy is whole: 1, or 0 when the
     // worker has no room for it; -1 when the browser has to be asked
     // (placeOutput).
     placeAtOnce(output, name) {
-      const made = making.get(output);
-      if (!made.copies) return -1;
-      making.delete(output);
       let bytes;
       try {
-        bytes = joined(made.copies, made.copied);
+        bytes = making.get(output).whole();
       } catch {
+        making.delete(output);
         return 0;
       }
+      if (!bytes) return -1;
+      making.delete(output);
       held.set(bytesKey(name), batches.add(decoder.decode(name), bytes));
       return 1;
     },
     async placeOutput(output, name) {
       const made = making.get(output);
       making.delete(output);
-      const blob = new Blob([...made.joined, ...made.pieces]);
+      let blob;
+      try {
+        blob = made.blob();
+      } catch {
+        return false;
+      }
       if (!await isKept(blob)) return false;
       held.set(bytesKey(name), {name: decoder.decode(name), blob});
       return true;
     },
     dropOutput: (output) => making.delete(output),
     removeOutput: (name) => held.delete(bytesKey(name)),
+    // A piece of the changed copy of the file whose record comes next: a
+    // view of the converter's memory, copied. A copy the browser has no
+    // room for is not kept; its file is still reported.
+    copyPiece(bytes) {
+      if (copy === false) return;
+      try {
+        copy ??= createPieces(COPY_BATCH_BYTES);
+        copy.add(bytes);
+      } catch {
+        copy = false;
+      }
+    },
     // A finished file's record, its texts as UTF-8 bytes; it follows the
-    // console operations of its report line. A file read from its repaired
-    // copy says what was changed and brings the copy (repaired).
-    fileFinished(record) {
-      const repair = repairs?.take(indexByPath.get(bytesKey(record.wavName)));
-      finishedFiles.push({...record, wavName: decoder.decode(record.wavName), xiName: decoder.decode(record.xiName),
-                          outcome: decoder.decode(record.outcome), message: decoder.decode(record.message),
-                          ...(repair && {change: repair.change, repaired: repair.blob})});
+    // console operations of its report line. A file converted from a
+    // changed copy (copied) brings the copy as a WAV file (copy: a Blob, or
+    // null when it could not be kept).
+    fileFinished({wavName, xiName, outcome, message, change, copied, ...numbers}) {
+      let blob = null;
+      try {
+        if (copied && copy) blob = copy.blob({type: "audio/wav"});
+      } catch {
+        // Not kept: the entry goes without its copy.
+      }
+      copy = null;
+      finishedFiles.push({...numbers, wavName: decoder.decode(wavName), xiName: decoder.decode(xiName),
+                          outcome: decoder.decode(outcome), message: decoder.decode(message),
+                          change: decoder.decode(change), changed: copied, copy: blob});
     },
     // The operations of the console's renderer, under the names they have
     // from the C++ record (include/renderer.h) to the page's grid.

@@ -3,10 +3,13 @@
 // file arrives while the converter works on the last. A large read is
 // followed at once by a request for the piece after it, or before it when
 // the reads walk the file backwards: the converter mostly reads on where it
-// left off. A piece that is not asked for after all is let go when it
-// arrives. A small file is read whole in one request, with the next few
-// small files, when it is opened, and every read of it is then answered at
-// once, without waiting.
+// left off. The walk's pieces stay where they fall: a read that begins in
+// one (a changed copy's reads of its file, which fall between) takes what
+// that piece holds, and the converter asks for the rest in a read of its
+// own. The piece read last is kept until the walk moves on; a piece that is
+// not asked for after all is let go when it arrives. A small file is read
+// whole in one request, with the next few small files, when it is opened,
+// and every read of it is then answered at once, without waiting.
 
 // Reads at least this long are taken as a walk through the file, and this
 // many pieces of it are kept on their way ahead of the converter.
@@ -90,7 +93,7 @@ export function connectReader(worker) {
 // A read fails only when the reader does.
 export function createFileReading(files, reader) {
   const spare = [];           // buffers back from the reader, to fill again
-  const pieces = new Set();   // {index, offset, length, arrival, answer, unwanted} on their way or arrived
+  const pieces = new Set();   // the walk's {index, offset, length, arrival, answer, unwanted} on their way or arrived
   let last = null;            // the last large read: {index, offset}
   const wholes = new Map();   // index -> {arrival, bytes once arrived}: small files read whole
 
@@ -107,7 +110,6 @@ export function createFileReading(files, reader) {
       piece.answer = answer;
       if (piece.unwanted) spare.push(answer.buffer);
     }, () => {});
-    pieces.add(piece);
     return piece;
   }
 
@@ -115,29 +117,40 @@ export function createFileReading(files, reader) {
     for (const piece of pieces) {
       if (piece.index === index && piece.offset === offset && piece.length === length) return piece;
     }
-    return request(index, offset, length);
+    const piece = request(index, offset, length);
+    pieces.add(piece);
+    return piece;
   }
 
-  // Pieces asked for ahead that are not among those wanted now are let go.
-  function keepOnly(wanted) {
+  // The walk's piece that holds the byte at offset, or null.
+  function holding(index, offset) {
     for (const piece of pieces) {
-      if (wanted.includes(piece)) continue;
-      pieces.delete(piece);
-      piece.unwanted = true;
-      if (piece.answer) spare.push(piece.answer.buffer);
+      if (piece.index === index && offset >= piece.offset && offset < piece.offset + piece.length) return piece;
     }
+    return null;
   }
 
-  // The pieces after this one, or before it when the reads walk backwards.
-  function piecesAhead(index, offset, length, backwards) {
+  // The walk from this piece on: the pieces after it, or before it when the
+  // reads walk backwards, are on their way; the others are let go first, so
+  // that the new ones take their buffers.
+  function walkOn(piece, backwards) {
+    const {index, offset, length} = piece;
     const size = files[index].file.size;
-    const ahead = [];
+    const starts = [];
     for (let step = 1; step <= PIECES_AHEAD; ++step) {
       const start = backwards ? offset - step * length : offset + step * length;
       if (start < 0 || start >= size) break;
-      ahead.push(claim(index, start, length));
+      starts.push(start);
     }
-    return ahead;
+    for (const other of pieces) {
+      if (other === piece || (other.index === index && other.length === length && starts.includes(other.offset))) {
+        continue;
+      }
+      pieces.delete(other);
+      other.unwanted = true;
+      if (other.answer) spare.push(other.answer.buffer);
+    }
+    for (const start of starts) claim(index, start, length);
   }
 
   // A small file's bytes are asked for as it is opened, and those of the
@@ -185,9 +198,10 @@ export function createFileReading(files, reader) {
     return held?.bytes ? copyWhole(held, offset, view) : -1;
   }
 
-  // Fills view from the file at offset and gives how many bytes arrived. A
-  // small read (a frame, a header) is taken on its own, without changing
-  // which pieces are on their way.
+  // Fills view from the file at offset and gives how many bytes arrived:
+  // fewer, when the walk's piece it begins in ends first. A small read (a
+  // frame, a header) outside the walk's pieces is taken on its own, without
+  // changing which pieces are on their way.
   async function read(index, offset, view) {
     if (offset >= files[index].file.size) return 0;
     if (!wholes.has(index)) open(index);
@@ -196,20 +210,24 @@ export function createFileReading(files, reader) {
       await held.arrival;
       return copyWhole(held, offset, view);
     }
-    const piece = claim(index, offset, view.length);
+    let piece = holding(index, offset);
     if (view.length >= PREFETCH_MIN_BYTES) {
+      piece ??= claim(index, offset, view.length);
       const backwards = last !== null && last.index === index && offset + view.length === last.offset;
       last = {index, offset};
-      keepOnly([piece, ...piecesAhead(index, offset, view.length, backwards)]);
+      walkOn(piece, backwards);
     }
-    try {
-      const {buffer, filled} = await piece.arrival;
+    if (!piece) {
+      const {buffer, filled} = await request(index, offset, view.length).arrival;
       view.set(new Uint8Array(buffer, 0, filled));
       spare.push(buffer);
       return filled;
-    } finally {
-      pieces.delete(piece);
     }
+    const {buffer, filled} = await piece.arrival;
+    const from = offset - piece.offset;
+    const part = new Uint8Array(buffer, from, Math.max(0, Math.min(filled - from, view.length)));
+    view.set(part);
+    return part.length;
   }
 
   return {open, close, readAtOnce, read};

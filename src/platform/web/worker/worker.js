@@ -1,12 +1,12 @@
 // The web edition's conversions run in this module worker, away from the
 // page, so the page stays responsive. Each run gets a fresh instance of the
 // converter (krivelan.js and krivelan.wasm, built from the same sources as
-// the native program) with a host of its own (host.js), and every message it
-// sends names its run:
+// the native program), or of krivelan-pack, with a host of its own
+// (host.js), and every message it sends names its run:
 //
 // From the page:  {type: "pick", files: [{file, path}], folders: [name]}: the files the next runs convert
-//                 {type: "run", run, args: [text], repair?}: a conversion of them (repair: whether files
-//                 that need a change first are changed, input_repairs.js)
+//                 {type: "run", run, args: [text], repair?}: a conversion of them (repair: by krivelan-pack,
+//                 which first changes the files that need a change, with the same arguments)
 //                 {type: "run", run, files, folders, args, program: "krivelan-bank"}: the bank on those
 //                 files (bank_run.js) instead of the converter
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
@@ -16,13 +16,14 @@
 //
 // A run that fails ends with "failed"; the page then ends this worker.
 import createKrivelan from "./krivelan.js";
+import createKrivelanPack from "./krivelan-pack.js";
 import {BANK_PROGRAM} from "./bank_run.js";
 import {createHost} from "./host.js";
-import {createInputRepairs} from "./input_repairs.js";
 import {connectReader, createFileReading} from "./reading.js";
 
 const CONVERTER = {create: createKrivelan, wasm: "krivelan.wasm", called: "the converter"};
-const PROGRAMS = new Map([["krivelan", CONVERTER], ["krivelan-bank", BANK_PROGRAM]]);
+const PACK = {create: createKrivelanPack, wasm: "krivelan-pack.wasm", called: "krivelan-pack"};
+const PROGRAMS = new Map([["krivelan", CONVERTER], ["krivelan-pack", PACK], ["krivelan-bank", BANK_PROGRAM]]);
 
 // Loaded and compiled once when the worker starts, so that no run fetches
 // anything; a run says so when that failed.
@@ -51,13 +52,12 @@ async function compiledModule(program) {
 // The converter waits for reads without blocking the worker, so its main
 // returns long before the run ends; the end is the console's finish.
 async function convert({run, files, folders, args, program: name = "krivelan", repair = false}) {
-  const program = PROGRAMS.get(name);
+  const program = PROGRAMS.get(repair ? "krivelan-pack" : name);
   const module = await compiledModule(program);
   const post = (message) => postMessage({run, ...message});
   const outputs = await new Promise((resolve, reject) => {
-    const repairs = repair ? createInputRepairs(files) : null;
-    const host = createHost({files, folders}, createFileReading(repairs?.inputs ?? files, reader),
-                            {post, finished: () => resolve(host.outputs()), failed: reject}, repairs);
+    const host = createHost({files, folders}, createFileReading(files, reader),
+                            {post, finished: () => resolve(host.outputs()), failed: reject});
     program.create({
       arguments: args,
       host,
