@@ -51,7 +51,12 @@ void buildHeader(ConverterCopy& copy) {
 std::uint64_t decodeSamples(const ConverterCopy& copy, std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
     const platform::InputFile& file = *copy.file;
     const std::uint64_t bytesPerFrame = frameBytes(copy.format);
-    const std::uint64_t framesPerRead = RAW_BYTES / bytesPerFrame;
+    // As few reads as the raw buffer allows, all of about one size: a read of
+    // a few frames behind large ones would cost a system as much as one more
+    // large read (a browser's read-ahead takes pieces by size).
+    const std::uint64_t framesFitting = RAW_BYTES / bytesPerFrame;
+    const std::uint64_t reads = (count + framesFitting - 1) / framesFitting;
+    const std::uint64_t framesPerRead = reads > 0 ? (count + reads - 1) / reads : 0;
     const std::uint32_t width = copySampleBytes(copy.format);
     std::uint64_t done = 0;
     while (done < count) {

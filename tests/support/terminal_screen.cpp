@@ -1,8 +1,9 @@
-// Runs this build's converter in a folder on an 80 x 25 pseudo terminal and
-// prints what a user of that terminal sees, for tests written in other
-// languages (the browser test sets it beside the page's console grid):
+// Runs this build's converter (or krivelan-pack) in a folder on an 80 x 25
+// pseudo terminal and prints what a user of that terminal sees, for tests
+// written in other languages (the browser test sets it beside the page's
+// console grid):
 //
-//   terminal_screen FOLDER [NAME=VALUE ...] -- [ARGUMENT ...]
+//   terminal_screen [--pack] FOLDER [NAME=VALUE ...] -- [ARGUMENT ...]
 //
 // prints "status N" (-1: it did not start), a "fault TEXT" line for each
 // thing the terminal could not play, then for every row, scrolled-off ones first, "row " and its 80
@@ -36,13 +37,15 @@ void printRow(const console::Cell* cells) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: terminal_screen FOLDER [NAME=VALUE ...] -- [ARGUMENT ...]\n");
+    const bool pack = argc > 1 && std::string_view(argv[1]) == "--pack";
+    const int first = pack ? 2 : 1;
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: terminal_screen [--pack] FOLDER [NAME=VALUE ...] -- [ARGUMENT ...]\n");
         return 2;
     }
-    ConverterRun run{.folder = argv[1], .stdoutTo = ConverterStdout::Terminal,
-                     .terminalColumns = COLUMNS, .terminalRows = ROWS};
-    int i = 2;
+    ConverterRun run{.folder = argv[first], .program = pack ? Program::Pack : Program::Converter,
+                     .stdoutTo = ConverterStdout::Terminal, .terminalColumns = COLUMNS, .terminalRows = ROWS};
+    int i = first + 1;
     for (; i < argc && std::string_view(argv[i]) != "--"; ++i) run.environment.emplace_back(argv[i]);
     for (++i; i < argc; ++i) run.arguments.emplace_back(argv[i]);
 

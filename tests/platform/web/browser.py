@@ -531,9 +531,9 @@ class Checks:
         return 0
 
 
-def native_run(native_build, check, files, arguments, environment=None, screen="terminal_screen"):
+def native_run(native_build, check, files, arguments, environment=None, pack=False):
     """The terminal's screen and the XI files of a native run (native_build's
-    krivelan and terminal_screen, or its krivelan-pack and pack_screen) on
+    krivelan, or its krivelan-pack, through its terminal_screen) on
     copies of files, or on a copy of a folder's whole tree; check(condition,
     what) takes a failed run."""
     folder = os.path.join(tempfile.mkdtemp(prefix="krivelan-native-"), "files")
@@ -544,20 +544,21 @@ def native_run(native_build, check, files, arguments, environment=None, screen="
         for path in files:
             shutil.copy(path, folder)
     before = set(os.listdir(folder))
-    status, faults, cells = on_terminal(native_build, folder, arguments, environment or {}, screen)
+    status, faults, cells = on_terminal(native_build, folder, arguments, environment or {}, pack)
     check(status == 0 and not faults, f"native run {arguments}: status {status}, faults {faults}")
     made = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder) if name not in before}
     shutil.rmtree(os.path.dirname(folder))
     return cells, made
 
 
-def on_terminal(native_build, folder, arguments, environment, screen="terminal_screen"):
+def on_terminal(native_build, folder, arguments, environment, pack=False):
     """The native converter's exit status in folder on an 80 x 25 pseudo
-    terminal (that of krivelan-pack with screen pack_screen), what the
+    terminal (that of krivelan-pack when pack is true), what the
     terminal could not play, and every row it shows, scrolled-off ones first,
     as (characters, colours)."""
     entries = [f"{name}={value}" for name, value in environment.items()]
-    shown = subprocess.run([os.path.join(native_build, screen), folder, *entries, "--", *arguments],
+    program = ["--pack"] if pack else []
+    shown = subprocess.run([os.path.join(native_build, "terminal_screen"), *program, folder, *entries, "--", *arguments],
                            check=True, capture_output=True).stdout.decode("utf-8", errors="replace")
     status, faults, cells = None, [], []
     for line in shown.split("\n"):

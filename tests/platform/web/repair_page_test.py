@@ -25,7 +25,7 @@ errors.
 
   repair_page_test.py SITE NATIVE_BUILD AXE
     SITE          the built web folder (build-web/site)
-    NATIVE_BUILD  a native build with krivelan, krivelan-pack, terminal_screen and pack_screen (build-release)
+    NATIVE_BUILD  a native build with krivelan, krivelan-pack and terminal_screen (build-release)
     AXE           axe-core's axe.min.js
 """
 import json
@@ -255,7 +255,7 @@ def main():
         page = browser.Page(driver, url)
         arguments = ["*.*", "-1"]
         krivelan_grid, krivelan_files = browser.native_run(native_build, check, files, arguments)
-        pack_grid, pack_files = browser.native_run(native_build, check, files, arguments, screen="pack_screen")
+        pack_grid, pack_files = browser.native_run(native_build, check, files, arguments, pack=True)
 
         print("== the option off: krivelan's report", flush=True)
         run(page, url, files, repair=False)
