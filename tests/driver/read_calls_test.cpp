@@ -10,47 +10,34 @@
 #include "console/console.h"
 #include "driver/batch.h"
 #include "platform/platform.h"
+#include "support/counted_reads.h"
 #include "support/memory_files.h"
 #include "support/wav_builder.h"
 
 namespace {
 
-struct ReadLog {
-    const platform::InputSource* wrapped = nullptr;
-    unsigned reads = 0;
-    bool pastTheEnd = false;
-};
-ReadLog readLog;
-
-std::size_t loggedRead(const platform::InputFile& file, std::uint8_t* buffer, std::size_t count,
-                       std::uint64_t offset) {
-    ++readLog.reads;
-    if (offset + count > file.length) readLog.pastTheEnd = true;
-    return readLog.wrapped->readAt(file, buffer, count, offset);
-}
-
-void loggedClose(const platform::InputFile& file) { readLog.wrapped->close(file); }
-
-const platform::InputSource LOGGED_SOURCE = {loggedRead, loggedClose};
-
 const console::Renderer NO_SCREEN = {
     [](int, int) {}, [] {}, [](int) {}, [](int, int) {}, [](std::u32string_view) {}, [] {}, [] {}, [] {},
 };
 
-ReadLog convertLogged(const Bytes& file, const Settings& settings = {}) {
+struct Reads {
+    unsigned calls;
+    bool askedBehindTheEnd;
+};
+
+Reads convertCounted(const Bytes& file, const Settings& settings = {}) {
     console::initConsole(NO_SCREEN, 80, 25);
     ConversionJob job;
     job.foundName.assign("PIANO.WAV");
     job.realName.assign("PIANO.WAV");
     platform::InputFile input;
     openMemoryInput(input, file);
-    readLog = {input.source};
-    input.source = &LOGGED_SOURCE;
+    const CountedReads counted(input);
     std::vector<std::uint8_t> sink;
     platform::OutputFile output = memoryOutput(sink);
     convertOpenedFile(job, settings, input, output);
     platform::closeInput(input);
-    return readLog;
+    return {counted.reads, counted.askedBehindTheEnd};
 }
 
 // Silence, then a square wave of that level: 4096 bytes of 16-bit samples.
@@ -78,9 +65,9 @@ TEST(ReadCalls, ASmallFileIsReadInOneCall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ReadLog log = convertLogged(c.file, c.settings);
-        EXPECT_EQ(log.reads, 1u);
-        EXPECT_FALSE(log.pastTheEnd);
+        const Reads reads = convertCounted(c.file, c.settings);
+        EXPECT_EQ(reads.calls, 1u);
+        EXPECT_FALSE(reads.askedBehindTheEnd);
     }
 }
 
@@ -89,7 +76,7 @@ TEST(ReadCalls, NoReadOfALargeFileAsksBehindItsEnd) {
     // zero-crossing search walks back from the end.
     std::vector<int> samples(600'000, 0);
     samples[samples.size() - 3] = 20000;
-    const ReadLog log = convertLogged(wav16(samples));
-    EXPECT_GT(log.reads, 1u);
-    EXPECT_FALSE(log.pastTheEnd);
+    const Reads reads = convertCounted(wav16(samples));
+    EXPECT_GT(reads.calls, 1u);
+    EXPECT_FALSE(reads.askedBehindTheEnd);
 }
