@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -116,25 +118,55 @@ struct Summary {
 
 unsigned classBit(int signClassOf) { return 1u << (signClassOf + 1); }
 
+// A sample in the host's own order where that is the file's (little-endian):
+// a plain load, which the vectoriser takes where it may not see through the
+// bytes put together.
+template <std::uint32_t Width, typename Value>
+Value hostSampleIn(const std::uint8_t* buffer, std::uint64_t index) {
+    if constexpr (Width == 2 && std::endian::native == std::endian::little) {
+        Value value;
+        std::memcpy(&value, buffer + 2 * index, sizeof value);
+        return value;
+    } else {
+        return static_cast<Value>(sampleIn<Width>(buffer, index));
+    }
+}
+
 // The amplitude is highest at one of the two ends, and the classes follow
 // the order of the values: all samples are of one class exactly when both
 // ends are. So the loop takes only minimum and maximum, in the samples' own
-// type and without a branch, which the compiler vectorises.
+// type and without a branch, which the compiler vectorises; LANES of each
+// side by side (64 bytes' worth) keep several vectors going at once instead
+// of one chain of dependent steps.
 template <std::uint32_t Width>
 Summary summarise(const std::uint8_t* buffer, std::uint64_t count) {
     using Value = std::conditional_t<Width == 1, std::uint8_t, std::int16_t>;
+    using Limits = std::numeric_limits<Value>;
     constexpr int BITS = Width * 8;
+    constexpr std::size_t LANES = 64 / Width;
     if (count == 0) return {};
-    Value lowest = std::numeric_limits<Value>::max();
-    Value highest = std::numeric_limits<Value>::min();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const auto sample = static_cast<Value>(sampleIn<Width>(buffer, i));
-        lowest = std::min(lowest, sample);
-        highest = std::max(highest, sample);
+    std::array<Value, LANES> lowest;
+    std::array<Value, LANES> highest;
+    lowest.fill(Limits::max());
+    highest.fill(Limits::min());
+    std::uint64_t i = 0;
+    for (; count - i >= LANES; i += LANES) {
+        for (std::size_t lane = 0; lane < LANES; ++lane) {
+            const Value sample = hostSampleIn<Width, Value>(buffer, i + lane);
+            lowest[lane] = std::min(lowest[lane], sample);
+            highest[lane] = std::max(highest[lane], sample);
+        }
     }
+    for (; i < count; ++i) {
+        const Value sample = hostSampleIn<Width, Value>(buffer, i);
+        lowest[0] = std::min(lowest[0], sample);
+        highest[0] = std::max(highest[0], sample);
+    }
+    const Value low = *std::min_element(lowest.begin(), lowest.end());
+    const Value high = *std::max_element(highest.begin(), highest.end());
     Summary summary;
-    summary.highest = std::max(sampleAmplitude(lowest, BITS), sampleAmplitude(highest, BITS));
-    summary.outerClasses = classBit(signClass(lowest, BITS)) | classBit(signClass(highest, BITS));
+    summary.highest = std::max(sampleAmplitude(low, BITS), sampleAmplitude(high, BITS));
+    summary.outerClasses = classBit(signClass(low, BITS)) | classBit(signClass(high, BITS));
     return summary;
 }
 
