@@ -18,7 +18,9 @@ namespace {
 // names that cannot be opened). A file can change between the listing and
 // its turn in any case, which opening it checks again.
 bool isRegularEntry(DIR* directory, const dirent& entry, bool& namesLookUp) {
-#ifdef DT_UNKNOWN
+// Emscripten's listing (the Node.js build) types every entry that is no
+// directory, link or character device as a regular file, FIFOs too.
+#if defined(DT_UNKNOWN) && !defined(__EMSCRIPTEN__)
     if (entry.d_type != DT_REG && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
     if (entry.d_type == DT_REG && namesLookUp) return true;
 #endif
