@@ -1,7 +1,10 @@
 // Writes one large mono WAV file for the benchmark, streamed in pieces so that
 // the generator itself needs little memory.
-//   make_bench_wav FILE BITS MEBIBYTES tone|late
-// tone: a 440 Hz tone after a short silence (the ordinary case).
+//   make_bench_wav FILE BITS SIZE tone|late
+// SIZE: the sample data in MiB, or in bytes with a B behind the number
+//       (4052B makes a file of 4096 bytes).
+// tone: a 440 Hz tone after a short silence (the ordinary case), the silence
+//       an eighth of the samples at most, so that a small file converts too.
 // late: every sample just above silence and on one side of it, the level
 //       reached only by the very last sample (the trim's worst case).
 #include <algorithm>
@@ -25,9 +28,15 @@ int sampleValue(bool late, int bits, std::uint64_t index, std::uint64_t count) {
         if (bits == 8) return last ? 250 : 130;
         return last ? 30000 : 100;
     }
-    if (index < 4410) return bits == 8 ? 128 : 0;
+    if (index < std::min<std::uint64_t>(4410, count / 8)) return bits == 8 ? 128 : 0;
     const double value = std::sin(2 * 3.14159265358979323846 * 440.0 * static_cast<double>(index) / 44100.0);
     return bits == 8 ? 128 + static_cast<int>(std::lround(100 * value)) : static_cast<int>(std::lround(20000 * value));
+}
+
+// SIZE as the number of data bytes it stands for.
+std::uint64_t dataBytesOf(const std::string& size) {
+    const std::uint64_t number = std::strtoull(size.c_str(), nullptr, 10);
+    return !size.empty() && size.back() == 'B' ? number : number << 20;
 }
 
 bool put(std::FILE* out, const Bytes& bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(); }
@@ -36,11 +45,11 @@ bool put(std::FILE* out, const Bytes& bytes) { return std::fwrite(bytes.data(), 
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: make_bench_wav FILE BITS MEBIBYTES tone|late\n");
+        std::fprintf(stderr, "usage: make_bench_wav FILE BITS SIZE tone|late\n");
         return 2;
     }
     const int bits = std::atoi(argv[2]);
-    const std::uint64_t dataBytes = std::strtoull(argv[3], nullptr, 10) << 20;
+    const std::uint64_t dataBytes = dataBytesOf(argv[3]);
     const bool late = std::string(argv[4]) == "late";
     const std::uint64_t count = dataBytes / static_cast<std::uint64_t>(bits / 8);
     WavLayout layout;

@@ -1,8 +1,13 @@
 #include "analysis/trim.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "little_endian.h"
 
@@ -28,6 +33,13 @@ struct SampleBlocks {
     std::uint64_t count;
     std::uint32_t width;  // bytes per sample
     std::uint64_t loadedBlock = UINT64_MAX;
+    // What the trigger scan saw of the blocks it passed, all of them whole,
+    // so that the zero-crossing search need not read them again: the blocks
+    // [0, scannedBlocks), and for each sign class (index class + 1) one past
+    // the last of them whose lowest or highest sample is of that class, 0
+    // for none.
+    std::uint64_t scannedBlocks = 0;
+    std::array<std::uint64_t, 3> pastLastWithEnd{};
 };
 
 SampleBlocks blocksOf(const WavInfo& wav, platform::InputFile& input) {
@@ -97,31 +109,104 @@ std::optional<std::uint64_t> firstMatch(std::uint64_t begin, std::uint64_t end, 
     return std::nullopt;
 }
 
-template <std::uint32_t Width>
-std::uint16_t highestAmplitude(const std::uint8_t* buffer, std::uint64_t count) {
+// What one pass over samples tells: the highest amplitude, and the sign
+// classes of the lowest and of the highest value (bit class + 1).
+struct Summary {
     std::uint16_t highest = 0;
-    for (std::uint64_t i = 0; i < count; ++i) highest = std::max(highest, amplitudeIn<Width>(buffer, i));
-    return highest;
+    unsigned outerClasses = 0;
+};
+
+unsigned classBit(int signClassOf) { return 1u << (signClassOf + 1); }
+
+// A sample in the host's own order where that is the file's (little-endian):
+// a plain load, which the vectoriser takes where it may not see through the
+// bytes put together.
+template <std::uint32_t Width, typename Value>
+Value hostSampleIn(const std::uint8_t* buffer, std::uint64_t index) {
+    if constexpr (Width == 2 && std::endian::native == std::endian::little) {
+        Value value;
+        std::memcpy(&value, buffer + 2 * index, sizeof value);
+        return value;
+    } else {
+        return static_cast<Value>(sampleIn<Width>(buffer, index));
+    }
 }
 
-// Blocks without a trigger sample, the usual case, take one pass each.
+// The amplitude is highest at one of the two ends, and the classes follow
+// the order of the values: all samples are of one class exactly when both
+// ends are. So the loop takes only minimum and maximum, in the samples' own
+// type and without a branch, which the compiler vectorises; LANES of each
+// side by side (64 bytes' worth) keep several vectors going at once instead
+// of one chain of dependent steps.
+template <std::uint32_t Width>
+Summary summarise(const std::uint8_t* buffer, std::uint64_t count) {
+    using Value = std::conditional_t<Width == 1, std::uint8_t, std::int16_t>;
+    using Limits = std::numeric_limits<Value>;
+    constexpr int BITS = Width * 8;
+    constexpr std::size_t LANES = 64 / Width;
+    if (count == 0) return {};
+    std::array<Value, LANES> lowest;
+    std::array<Value, LANES> highest;
+    lowest.fill(Limits::max());
+    highest.fill(Limits::min());
+    std::uint64_t i = 0;
+    for (; count - i >= LANES; i += LANES) {
+        for (std::size_t lane = 0; lane < LANES; ++lane) {
+            const Value sample = hostSampleIn<Width, Value>(buffer, i + lane);
+            lowest[lane] = std::min(lowest[lane], sample);
+            highest[lane] = std::max(highest[lane], sample);
+        }
+    }
+    for (; i < count; ++i) {
+        const Value sample = hostSampleIn<Width, Value>(buffer, i);
+        lowest[0] = std::min(lowest[0], sample);
+        highest[0] = std::max(highest[0], sample);
+    }
+    const Value low = *std::min_element(lowest.begin(), lowest.end());
+    const Value high = *std::max_element(highest.begin(), highest.end());
+    Summary summary;
+    summary.highest = std::max(sampleAmplitude(low, BITS), sampleAmplitude(high, BITS));
+    summary.outerClasses = classBit(signClass(low, BITS)) | classBit(signClass(high, BITS));
+    return summary;
+}
+
+void noteScannedBlock(SampleBlocks& data, std::uint64_t block, unsigned outerClasses) {
+    for (std::size_t index = 0; index < data.pastLastWithEnd.size(); ++index) {
+        if ((outerClasses & (1u << index)) != 0) data.pastLastWithEnd[index] = block + 1;
+    }
+    data.scannedBlocks = block + 1;
+}
+
+// One past the last scanned block that holds a sample of another class
+// than walkClass, which is one with an end of another class; 0 for none.
+std::uint64_t pastLastOtherClass(const SampleBlocks& data, int walkClass) {
+    std::uint64_t last = 0;
+    for (std::size_t index = 0; index < data.pastLastWithEnd.size(); ++index) {
+        if (static_cast<int>(index) != walkClass + 1) last = std::max(last, data.pastLastWithEnd[index]);
+    }
+    return last;
+}
+
+// Blocks without a trigger sample, the usual case, take one pass each. A
+// block that delivers no sample holds no trigger, not even for level 0.
 template <std::uint32_t Width>
 bool scanBlocks(ConversionJob& job, std::uint16_t level, SampleBlocks& data) {
     const std::uint8_t* buffer = blockBuffer().data();
     job.maxAmplitude = 0;
     for (std::uint64_t block = 0; block * BLOCK_SAMPLES < data.count; ++block) {
         const std::uint64_t delivered = loadBlock(data, block);
-        const std::uint16_t blockHighest = highestAmplitude<Width>(buffer, delivered);
-        if (blockHighest >= level) {
+        const Summary summary = summarise<Width>(buffer, delivered);
+        if (delivered > 0 && summary.highest >= level) {
             const std::uint64_t trigger =
                 *firstMatch<+1>(0, delivered, [&](std::uint64_t i) { return amplitudeIn<Width>(buffer, i) >= level; });
-            job.maxAmplitude = std::max(job.maxAmplitude, highestAmplitude<Width>(buffer, trigger + 1));
+            job.maxAmplitude = std::max(job.maxAmplitude, summarise<Width>(buffer, trigger + 1).highest);
             job.triggerIndex = static_cast<std::uint32_t>(block * BLOCK_SAMPLES + trigger);
             return true;
         }
-        job.maxAmplitude = std::max(job.maxAmplitude, blockHighest);
+        job.maxAmplitude = std::max(job.maxAmplitude, summary.highest);
         // A short read ends the data.
         if (delivered < samplesInBlock(data, block)) break;
+        noteScannedBlock(data, block, summary.outerClasses);
     }
     return false;
 }
@@ -129,8 +214,9 @@ bool scanBlocks(ConversionJob& job, std::uint16_t level, SampleBlocks& data) {
 // Walks from the sample at `from` in the direction Step (+1 or -1) and
 // returns the first position whose sign class differs from the sample
 // visited just before it, which is the first one outside the class of
-// `from`. Each block on the way is loaded once. Positions are unsigned:
-// stepping down from 0 wraps beyond the count and ends the walk.
+// `from`. Each block on the way is loaded once; downwards, the walk jumps
+// over the scanned blocks that hold only the class of `from`. Positions are
+// unsigned: stepping down from 0 wraps beyond the count and ends the walk.
 template <std::uint32_t Width, int Step>
 std::optional<std::uint64_t> firstClassChange(SampleBlocks& data, std::uint64_t from) {
     const std::uint8_t* buffer = blockBuffer().data();
@@ -146,7 +232,13 @@ std::optional<std::uint64_t> firstClassChange(SampleBlocks& data, std::uint64_t 
         const std::optional<std::uint64_t> other =
             firstMatch<Step>(begin, end, [&](std::uint64_t i) { return classIn<Width>(buffer, i) != walkClass; });
         if (other) return block * BLOCK_SAMPLES + *other;
-        position = Step > 0 ? (block + 1) * BLOCK_SAMPLES : block * BLOCK_SAMPLES - 1;
+        if (Step < 0 && block == data.scannedBlocks) {
+            const std::uint64_t pastNearest = pastLastOtherClass(data, walkClass);
+            if (pastNearest == 0) return std::nullopt;
+            position = pastNearest * BLOCK_SAMPLES - 1;
+        } else {
+            position = Step > 0 ? (block + 1) * BLOCK_SAMPLES : block * BLOCK_SAMPLES - 1;
+        }
     }
     return std::nullopt;
 }
@@ -169,6 +261,19 @@ void searchCrossing(ConversionJob& job, SampleBlocks& data) {
     job.cutSamples = static_cast<std::uint32_t>(*start);
 }
 
+bool scanData(ConversionJob& job, const Settings& settings, SampleBlocks& data) {
+    if (isSixteenBit(job.wav)) return scanBlocks<2>(job, settings.triggerLevel16, data);
+    return scanBlocks<1>(job, settings.triggerLevel8, data);
+}
+
+void searchData(ConversionJob& job, SampleBlocks& data) {
+    if (isSixteenBit(job.wav)) {
+        searchCrossing<2>(job, data);
+    } else {
+        searchCrossing<1>(job, data);
+    }
+}
+
 }  // namespace
 
 std::uint16_t sampleAmplitude(std::int32_t sample, int bitsPerSample) {
@@ -188,17 +293,12 @@ int signClass(std::int32_t sample, int bitsPerSample) {
 
 bool scanForTrigger(ConversionJob& job, const Settings& settings, platform::InputFile& input) {
     SampleBlocks data = blocksOf(job.wav, input);
-    if (isSixteenBit(job.wav)) return scanBlocks<2>(job, settings.triggerLevel16, data);
-    return scanBlocks<1>(job, settings.triggerLevel8, data);
+    return scanData(job, settings, data);
 }
 
 void findZeroCrossing(ConversionJob& job, platform::InputFile& input) {
     SampleBlocks data = blocksOf(job.wav, input);
-    if (isSixteenBit(job.wav)) {
-        searchCrossing<2>(job, data);
-    } else {
-        searchCrossing<1>(job, data);
-    }
+    searchData(job, data);
 }
 
 bool findSampleStart(ConversionJob& job, const Settings& settings, platform::InputFile& input) {
@@ -210,8 +310,10 @@ bool findSampleStart(ConversionJob& job, const Settings& settings, platform::Inp
         job.cutSamples = 0;
         job.cutBytes = 0;
     } else {
-        if (!scanForTrigger(job, settings, input)) return false;
-        findZeroCrossing(job, input);
+        // One view of the data for both steps: the search uses what the scan saw.
+        SampleBlocks data = blocksOf(job.wav, input);
+        if (!scanData(job, settings, data)) return false;
+        searchData(job, data);
         job.cutBytes = job.cutSamples * bytesPerSample(job.wav);
     }
     return true;

@@ -34,6 +34,14 @@ void takeReadAhead(const InputFile& file) {
     readAhead.lastEnd = 0;
 }
 
+// How many of count bytes from offset on the input holds. Nothing is asked
+// for behind its end: such a read would cost a call that delivers nothing,
+// and a refill there would drop what the buffer holds.
+std::size_t heldFrom(const InputFile& file, std::uint64_t offset, std::size_t count) {
+    if (offset >= file.length) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, file.length - offset));
+}
+
 std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
     if (offset < readAhead.start || offset - readAhead.start >= readAhead.length) return 0;
     const std::size_t from = static_cast<std::size_t>(offset - readAhead.start);
@@ -50,9 +58,10 @@ void refillEndingAt(const InputFile& file, std::uint64_t end) {
                                            static_cast<std::size_t>(end - readAhead.start), readAhead.start);
 }
 
-std::size_t readBuffered(const InputFile& file, std::uint8_t* buffer, std::size_t count) {
+std::size_t readBuffered(const InputFile& file, std::uint8_t* buffer, std::size_t wanted) {
     if (readAhead.owner != &file) takeReadAhead(file);
     const std::uint64_t offset = file.position;
+    const std::size_t count = heldFrom(file, offset, wanted);
     std::size_t done = copyReadAhead(offset, buffer, count);
     const bool backward = done == 0 && count > 0 && count < READ_AHEAD_SIZE && offset + count == readAhead.lastStart;
     if (backward) {
@@ -63,7 +72,8 @@ std::size_t readBuffered(const InputFile& file, std::uint8_t* buffer, std::size_
     while (sequential && done < count && count - done < READ_AHEAD_SIZE) {
         const std::uint64_t next = offset + done;
         readAhead.start = next;
-        readAhead.length = file.source->readAt(file, readAhead.bytes.data(), READ_AHEAD_SIZE, next);
+        readAhead.length =
+            file.source->readAt(file, readAhead.bytes.data(), heldFrom(file, next, READ_AHEAD_SIZE), next);
         const std::size_t copied = copyReadAhead(next, buffer + done, count - done);
         if (copied == 0) break;
         done += copied;

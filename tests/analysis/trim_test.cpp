@@ -7,6 +7,7 @@
 
 #include "analysis/sample_input.h"
 #include "analysis/trim.h"
+#include "support/counted_reads.h"
 
 namespace {
 
@@ -245,6 +246,17 @@ TEST(FindZeroCrossing, ReadsMissingBytesAsZero) {
     }
 }
 
+// A read that fails at the data's first byte leaves no sample to be the
+// trigger, even for level 0, which the first sample always reaches.
+TEST(ScanForTrigger, ABlockThatDeliversNothingHoldsNoTrigger) {
+    for (int bitsPerSample : {8, 16}) {
+        SCOPED_TRACE(bitsPerSample);
+        SampleInput file(bitsPerSample, {}, 100);
+        EXPECT_FALSE(scanForTrigger(file.job, settingsWithLevel(bitsPerSample, 0), file.input));
+        EXPECT_EQ(file.job.maxAmplitude, 0);
+    }
+}
+
 TEST(ScanForTrigger, ReadsNothingBehindTheTriggersBlock) {
     for (int bitsPerSample : {8, 16}) {
         SCOPED_TRACE(bitsPerSample);
@@ -283,6 +295,66 @@ TEST(SignClass, CentresOn128And16BitMinusOne) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(signClass(c.sample, c.bitsPerSample), c.signClass) << c.bitsPerSample << "-bit " << c.sample;
+    }
+}
+
+// The blocks the scan passed on its way to the trigger are not walked again
+// sample by sample: the search goes back to the nearest that holds another
+// class, however many of one class lie between, and finds the change there.
+// 160000 samples, eight blocks; the trigger at 150000, in the last one.
+TEST(FindSampleStart, LooksBackOverScannedBlocksOfOneClass) {
+    struct Marks {
+        int from;
+        int to;  // behind the last sample of the marks
+        bool middle;  // the value between the classes (128, or 16-bit -1) instead of the other class
+    };
+    struct Case {
+        const char* name;
+        std::vector<Marks> marks;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"one sample of the other class in block 1", {{30000, 30001, false}}, {150000, true, 30000}},
+        {"the other class up to block 2", {{0, 45000, false}}, {150000, true, 44999}},
+        {"one middle sample in block 1", {{30000, 30001, true}}, {150000, true, 30000}},
+        {"the nearest of two", {{10000, 10001, false}, {50000, 50001, true}}, {150000, true, 50000}},
+        {"the last sample of block 6", {{139999, 140000, false}}, {150000, true, 139999}},
+        {"at the very first sample", {{0, 1, false}}, {150000, true, 0}},
+        {"none: the search goes forward", {}, {150000, false, 159998}},
+    };
+    for (int bitsPerSample : {8, 16}) {
+        const int quiet = bitsPerSample == 16 ? -3 : 126;
+        const int loud = bitsPerSample == 16 ? -5000 : 56;
+        const int other = bitsPerSample == 16 ? 2 : 130;
+        const int middle = bitsPerSample == 16 ? -1 : 128;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << bitsPerSample << "-bit: " << c.name);
+            std::vector<int> values(160000, quiet);
+            std::fill(values.begin() + 150000, values.end(), loud);
+            for (const Marks& marks : c.marks) {
+                std::fill(values.begin() + marks.from, values.begin() + marks.to, marks.middle ? middle : other);
+            }
+            expectAnalysis(bitsPerSample, samplesOf(bitsPerSample, values), bitsPerSample == 16 ? 1638 : 64,
+                           c.expected);
+        }
+    }
+}
+
+// The trim's worst case: one class up to the very last sample, which is the
+// trigger. The search learns from the scan that no block holds a change, so
+// the data are read once, not a second time backwards.
+TEST(FindSampleStart, ReadsTheWorstCaseOnce) {
+    for (int bitsPerSample : {8, 16}) {
+        SCOPED_TRACE(bitsPerSample);
+        std::vector<int> values(200000, bitsPerSample == 16 ? 100 : 130);
+        values.back() = bitsPerSample == 16 ? 30000 : 250;
+        SampleInput file(bitsPerSample, samplesOf(bitsPerSample, values));
+        const CountedReads counted(file.input);
+        ASSERT_TRUE(findSampleStart(file.job, settingsWithLevel(bitsPerSample, bitsPerSample == 16 ? 1638 : 64),
+                                    file.input));
+        EXPECT_EQ(file.job.cutSamples, 200000u);
+        EXPECT_FALSE(file.job.crossingFound);
+        EXPECT_EQ(counted.bytesAsked, file.bytes.size() - HEADER_BYTES);
     }
 }
 

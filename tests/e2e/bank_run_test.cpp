@@ -2,6 +2,9 @@
 // there: what it shows in a pipe, its exit status, and the modules it
 // leaves, read back with the tests' own reader of the XM layout.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -104,6 +107,24 @@ TEST(BankRun, ModuleHoldsEveryXiFileAsItIs) {
     EXPECT_EQ(module.instruments[1].samples[0].type, 17) << "16-bit, forward loop";
     EXPECT_EQ(module.instruments[0].samples[0].type, 0) << "8-bit, no loop";
 }
+
+#ifndef _WIN32
+// A FIFO among the XI files is no match, wherever the listing puts it (a
+// listing in name order puts it behind them): it is never opened and gets
+// no line.
+TEST(BankRun, FifoAmongTheXiFilesIsNoMatch) {
+    ScratchDir dir;
+    writeFile(dir / "kick.wav", swingWav(8, 1));
+    writeFile(dir / "piano.wav", swingWav(16, 2));
+    convertAll(dir.path, 2);
+    ASSERT_EQ(mkfifo((dir / "ZZ.XI").c_str(), 0600), 0);
+
+    const RunResult run = runKrivelanBank(dir.path, {"Bank.xm", "*.XI"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"), instrumentLine("PIANO.XI", 2, "PIANO.WAV"),
+                                  moduleLine("Bank.xm", 2)}));
+}
+#endif
 
 TEST(BankRun, MoreThan128InstrumentsMakeNumberedModules) {
     ScratchDir dir;

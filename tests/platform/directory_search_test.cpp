@@ -89,6 +89,22 @@ TEST_F(DirectorySearchTest, AbsoluteDirectoryAndMissingOnes) {
     EXPECT_TRUE(allMatches(search, "*.XI").empty());
 }
 
+// A folder that may be listed but not searched: its names cannot be opened,
+// so none of its files is a match, whatever types the listing tells.
+TEST_F(DirectorySearchTest, FolderThatCannotBeSearchedHasNoMatches) {
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions("sub", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // In a child, as an unprivileged user when run as root, which searches any folder.
+    const int status = runInChild([this] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+        return platform::findFirst(search, "sub/*.WAV") ? 1 : 0;
+    });
+    fs::permissions("sub", fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Whatever order the directory keeps: upper-cased names byte by byte, then
 // the spelling on disk (capitals before small letters), a name before the
 // same name with an extension.

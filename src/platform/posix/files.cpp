@@ -137,7 +137,12 @@ bool files::namesInput(std::string_view name, const FileIdentity& input) {
     return posix::makeLocalName(path, name) && lstat(path.text, &status) == 0 && sameFile(status, input);
 }
 
-std::uint64_t files::processId() { return static_cast<std::uint64_t>(getpid()); }
+// Asked once: it stays the same for the process's life, and every output
+// needs it.
+std::uint64_t files::processId() {
+    static const auto id = static_cast<std::uint64_t>(getpid());
+    return id;
+}
 
 void files::removeStaleFile(std::string_view name, const FileIdentity& input) {
     SystemPath path;

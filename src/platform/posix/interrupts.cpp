@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,14 +22,17 @@ volatile std::sig_atomic_t interruptNameSet = 0;
 
 const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The signal mask from before holdInterrupts, which releaseInterrupts restores.
-sigset_t maskBeforeHold;
+// While the temporary file and its record may disagree, a cleanup signal is
+// only noted, and acted on once they agree again: two flags, where changing
+// the signal mask would cost two system calls for every hold.
+volatile std::sig_atomic_t interruptsHeld = 0;
+volatile std::sig_atomic_t heldSignal = 0;
 
 // An interrupted run on a terminal must not leave the shell in its colours.
 volatile std::sig_atomic_t resetTerminalOnInterrupt = 0;
 
-void interruptHandler(int number) {
-    const int savedErrno = errno;
+// Removes the temporary file and ends the process as the signal would.
+void cleanUpAndEnd(int number) {
     if (interruptNameSet) unlink(interruptName);
     if (resetTerminalOnInterrupt) {
         [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, "\x1b[0m", 4);
@@ -38,20 +42,34 @@ void interruptHandler(int number) {
     sigset_t pending;
     sigemptyset(&pending);
     sigaddset(&pending, number);
-    sigprocmask(SIG_UNBLOCK, &pending, nullptr);  // the re-raised signal ends the process here
+    sigprocmask(SIG_UNBLOCK, &pending, nullptr);  // in the handler, the re-raised signal ends the process here
+}
+
+void interruptHandler(int number) {
+    const int savedErrno = errno;
+    if (interruptsHeld) {
+        if (heldSignal == 0) heldSignal = number;
+    } else {
+        cleanUpAndEnd(number);
+    }
     errno = savedErrno;
 }
 
 }  // namespace
 
+// The fences keep the compiler from moving the record's plain writes across
+// the flag, which the handler reads in between.
 void files::holdInterrupts() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int number : CLEANUP_SIGNALS) sigaddset(&blocked, number);
-    sigprocmask(SIG_BLOCK, &blocked, &maskBeforeHold);
+    interruptsHeld = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void files::releaseInterrupts() { sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
+void files::releaseInterrupts() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    interruptsHeld = 0;
+    // A signal from here on is handled at once; one noted before, now.
+    if (heldSignal != 0) cleanUpAndEnd(heldSignal);
+}
 
 void files::rememberTemporary(std::string_view name) {
     const std::size_t length = std::min(name.size(), NAME_CAPACITY);
@@ -73,7 +91,8 @@ void installInterruptCleanup() {
         action.sa_handler = interruptHandler;
         sigemptyset(&action.sa_mask);
         for (int other : CLEANUP_SIGNALS) sigaddset(&action.sa_mask, other);
-        action.sa_flags = 0;
+        // A call of a held stretch that a noted signal interrupts goes on.
+        action.sa_flags = SA_RESTART;
         sigaction(number, &action, nullptr);
     }
 }
