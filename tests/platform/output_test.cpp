@@ -47,6 +47,25 @@ TEST_F(OutputTest, CommitPutsTheFileInPlace) {
     EXPECT_FALSE(output.open);
 }
 
+// An output gets the mode of any new file: read and write for all, less what
+// the umask takes away, as other programs' files get it.
+#ifndef _WIN32
+TEST_F(OutputTest, PlacedFileHasTheModeTheUmaskLeaves) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        const mode_t before = umask(mask);
+        platform::OutputFile output;
+        writeNew(output);
+        const bool placed = platform::commitOutput(output, noInput);
+        umask(before);
+        ASSERT_TRUE(placed);
+        struct stat status {};
+        ASSERT_EQ(stat("PIANO.XI", &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << std::oct << (status.st_mode & 07777);
+    }
+}
+#endif
+
 // Entries already standing under temporary names (planted links, leftovers
 // of a process with the same id) are skipped, never opened.
 #ifndef _WIN32
