@@ -233,14 +233,15 @@ TEST(BankRun, ModuleThatCannotBePutInPlace) {
 
 #ifdef FAIL_WRITE_SHIM
 // Writes that fail (a full disk at the start or within the module, an I/O
-// error) leave an earlier module as it was and no temporary file.
+// error, a close that reports one) leave an earlier module as it was and no
+// temporary file.
 TEST(BankRun, FailedWriteLeavesNoPartialModule) {
     ScratchDir dir;
     writeFile(dir / "KICK.WAV", swingWav(8, 1));
     convertAll(dir.path, 1);
     for (const std::vector<std::string>& settings :
          {std::vector<std::string>{"SHIM_WRITE_FAIL_AT=0"}, {"SHIM_WRITE_FAIL_AT=400"},
-          {"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}}) {
+          {"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}, {"SHIM_CLOSE_ERROR=EIO"}}) {
         SCOPED_TRACE(settings[0]);
         writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
         std::vector<std::string> environment = settings;
