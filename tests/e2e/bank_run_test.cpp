@@ -3,15 +3,23 @@
 // leaves, read back with the tests' own reader of the XM layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "little_endian.h"
 #include "support/converter_run.h"
 #include "support/scratch_dir.h"
+#include "support/tiny_terminal.h"
 #include "support/wav_builder.h"
 #include "support/xm_reader.h"
+#include "utf8.h"
+#include "xi_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -256,3 +264,39 @@ TEST(BankRun, FailedWriteLeavesNoPartialModule) {
     }
 }
 #endif
+
+// A second run over the same files replaces the module of the first, which
+// is not one of its inputs; the new module holds what the folder now holds.
+TEST(BankRun, ASecondRunReplacesTheFirstRunsModule) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    ASSERT_EQ(runKrivelanBank(dir.path, {"BANK.XM", "*.XI"}).exitStatus, 0);
+    writeFile(dir / "SNARE.WAV", swingWav(16, 2));
+    convertAll(dir.path, 2);
+
+    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"), instrumentLine("SNARE.XI", 2, "SNARE.WAV"),
+                                  moduleLine("BANK.XM", 2)}));
+    EXPECT_EQ(readXmModule(readFile(dir / "BANK.XM")).instruments.size(), 2u);
+}
+
+// A name as long as the file system takes is written; one byte more is
+// refused before any instrument is put in, on the module's line alone.
+TEST(BankRun, ModuleNameTooLongIsRefusedBeforeAnyInstrument) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const std::string longest = std::string(252, 'B') + ".XM";
+    const RunResult written = runKrivelanBank(dir.path, {longest, "*.XI"});
+    EXPECT_EQ(written.exitStatus, 0);
+    EXPECT_EQ(written.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"), moduleLine("BBBBBBBB~.XM", 1)}));
+    fs::remove(dir / longest);
+
+    const RunResult refused = runKrivelanBank(dir.path, {"B" + longest, "*.XI"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output, screen({"    BBBBBBBB~.XM ──→   can't write XM file!"}));
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"KICK.WAV", "KICK.XI"}));
+}
+
