@@ -300,3 +300,117 @@ TEST(BankRun, ModuleNameTooLongIsRefusedBeforeAnyInstrument) {
     EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"KICK.WAV", "KICK.XI"}));
 }
 
+
+#ifndef _WIN32
+namespace {
+
+// A line as pieces of one colour each; blanks may be of any colour.
+struct Piece {
+    int colour;
+    std::string text;
+};
+using ShownLine = std::vector<Piece>;
+
+std::string namePart(const std::string& shown) {
+    std::string padded = shown;
+    padded.resize(13, ' ');
+    return "    " + padded + "──→   ";
+}
+
+// The run's screen on a terminal that showed earlier text: two empty rows,
+// then the lines, cell for cell and colour for colour, and nothing below
+// them, the earlier text cleared away.
+void expectScreen(const RunResult& run, const std::vector<ShownLine>& lines) {
+    TinyTerminal terminal(80, 25);
+    terminal.run(run.output);
+    ASSERT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    for (int row = 1; row <= terminal.rows; ++row) {
+        const std::size_t line = static_cast<std::size_t>(row - 3);
+        std::u32string cells;
+        std::vector<int> colours;
+        for (const Piece& piece : row >= 3 && line < lines.size() ? lines[line] : ShownLine{}) {
+            for (std::string_view text = piece.text; !text.empty(); text.remove_prefix(utf8::decode(text).length)) {
+                cells.push_back(utf8::decode(text).codePoint);
+                colours.push_back(piece.colour);
+            }
+        }
+        ASSERT_LE(cells.size(), 80u) << "row " << row;
+        for (int column = 1; column <= terminal.columns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(column - 1);
+            const char32_t character = at < cells.size() ? cells[at] : U' ';
+            const console::Cell cell = terminal.at(column, row);
+            ASSERT_EQ(cell.character, character) << "row " << row << ", column " << column << ": "
+                                                 << terminal.rowText(row);
+            if (character != U' ') {
+                EXPECT_EQ(cell.colour, colours[at]) << "row " << row << ", column " << column << ": "
+                                                    << terminal.rowText(row);
+            }
+        }
+    }
+}
+
+RunResult runBankOnTerminal(const fs::path& folder, const std::vector<std::string>& arguments) {
+    ConverterProcess bank = startConverter(
+        {.folder = folder, .program = Program::Bank, .arguments = arguments, .stdoutTo = ConverterStdout::Terminal});
+    return finishConverter(bank);
+}
+
+}  // namespace
+
+// On a terminal the screen is cleared first, as the converter clears it, and
+// the lines come in the converter's colours: names and labels light grey,
+// numbers and the names they give white, problems light red.
+TEST(BankRun, OnATerminalItsLinesStandOnACleanScreenInTheirColours) {
+    using namespace console;
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    writeFile(dir / "NOTES.TXT", {'h', 'i'});
+    const RunResult run = runBankOnTerminal(dir.path, {"BANK.XM", "*"});
+    EXPECT_EQ(run.exitStatus, 0);
+    expectScreen(run, {
+                          {{LIGHT_GREY, namePart("KICK.WAV")}, {LIGHT_RED, "not an XI file!"}},
+                          {{LIGHT_GREY, namePart("NOTES.TXT")}, {LIGHT_RED, "not an XI file!"}},
+                          {{LIGHT_GREY, namePart("KICK.XI") + "instrument "}, {WHITE, "  1"}, {LIGHT_GREY, ": "},
+                           {WHITE, "KICK.WAV"}},
+                          {{LIGHT_GREY, namePart("BANK.XM")}, {WHITE, "  1"}, {LIGHT_GREY, " instrument in \""},
+                           {WHITE, "KRIVELAN bank"}, {LIGHT_GREY, "\""}},
+                      });
+}
+
+// The help screen, asked for or shown for a wrong command line, line for
+// line and colour for colour.
+TEST(BankRun, HelpScreenOnATerminal) {
+    using namespace console;
+    const std::vector<ShownLine> help = {
+        {{WHITE, "    KRIVELAN-BANK v1.1♫                  XI instruments to one XM module"}},
+        {{WHITE, "    ──────────────────────────────────────────────────────────────────────"}},
+        {},
+        {{LIGHT_GREY, "    Puts the instruments of many XI files into one "}, {CYAN, "XM module"},
+         {LIGHT_GREY, ", which a"}},
+        {{LIGHT_GREY, "    tracker opens with all of them in place, each named after its WAV file."}},
+        {{LIGHT_GREY, "    A module holds up to 128 of them; more make NAME-1.XM, NAME-2.XM, ..."}},
+        {},
+        {{LIGHT_GREY, "    usage       :  KRIVELAN-BANK xm-filename xi-filename"}},
+        {{LIGHT_GREY, "    ~~~~~~~~~~~~~"}},
+        {},
+        {{LIGHT_GREY, "    description :  xm-filename      ─→  the module to write, in the current"}},
+        {{LIGHT_GREY, "    ~~~~~~~~~~~~~                       directory"}},
+        {{LIGHT_GREY, "                   xi-filename      ─→  must be there, wildcards allowed,"}},
+        {{DARK_GREY, "                     (in name order)    "}, {LIGHT_GREY, "files that are no XI files are named"}},
+        {{LIGHT_GREY, "                                        and left out"}},
+        {},
+        {{LIGHT_GREY, "    example     :  KRIVELAN-BANK BANK.XM *.XI  ─→  all XI files of current"}},
+        {{LIGHT_GREY, "    ~~~~~~~~~~~~~                                  directory in BANK.XM"}},
+    };
+    ScratchDir dir;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/?"}, {}, {"/?", "*.XI"}, {"BANK.XM", "*.XI", "more"}}) {
+        SCOPED_TRACE(arguments.empty() ? "no argument" : arguments.back());
+        const RunResult run = runBankOnTerminal(dir.path, arguments);
+        EXPECT_EQ(run.exitStatus, arguments.size() == 1 ? 0 : 2);
+        expectScreen(run, help);
+        EXPECT_TRUE(listFolder(dir.path).empty());
+    }
+}
+#endif
