@@ -414,3 +414,85 @@ TEST(BankRun, HelpScreenOnATerminal) {
     }
 }
 #endif
+
+#ifndef _WIN32
+// Each XI file is closed once it is read, and an earlier module once it is
+// checked: a bank of far more files than may be open at once, in more
+// modules than that, all of whose names stand already, is written whole.
+TEST(BankRun, MoreFilesAndModulesThanOpenFilesAllowed) {
+    constexpr int OPEN_FILES = 64;
+    constexpr std::size_t MODULES = OPEN_FILES;
+    constexpr std::size_t FILES = (MODULES - 1) * 128 + 1;
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const Bytes kick = readFile(dir / "KICK.XI");
+    fs::remove(dir / "KICK.XI");
+    for (std::size_t k = 0; k < FILES; ++k) writeFile(dir / ("K" + std::to_string(10000 + k) + ".XI"), kick);
+    for (std::size_t m = 1; m <= MODULES; ++m) writeFile(dir / ("BANK-" + std::to_string(m) + ".XM"), {'o', 'l', 'd'});
+
+    ConverterProcess bank = startConverter({.folder = dir.path, .program = Program::Bank,
+                                            .arguments = {"BANK.XM", "K*.XI"}, .openFilesLimit = OPEN_FILES});
+    const RunResult run = finishConverter(bank);
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::vector<std::string> lines = outputRows(run.output);
+    ASSERT_EQ(lines.size(), FILES + MODULES + 3);
+    EXPECT_EQ(lines[lines.size() - 2], moduleLine("BANK-64.XM", 1));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with("!"); }),
+              0);
+    for (std::size_t m = 1; m <= MODULES; ++m) {
+        const XmModule module = readXmModule(readFile(dir / ("BANK-" + std::to_string(m) + ".XM")));
+        EXPECT_EQ(module.instruments.size(), m < MODULES ? 128u : 1u) << "BANK-" << m << ".XM";
+    }
+}
+
+// Started with descriptor 0 free, the bank gets it for the first files it
+// opens, its module among them: the run is the same as with it open.
+TEST(BankRun, StandardInputClosed) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const RunResult expected = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"});
+    const Bytes module = readFile(dir / "BANK.XM");
+    fs::remove(dir / "BANK.XM");
+    ConverterProcess bank = startConverter(
+        {.folder = dir.path, .program = Program::Bank, .arguments = {"BANK.XM", "*.XI"}, .stdinClosed = true});
+    const RunResult run = finishConverter(bank);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"BANK.XM", "KICK.WAV", "KICK.XI"}));
+    EXPECT_EQ(readFile(dir / "BANK.XM"), module);
+}
+
+// Interrupted while it writes a module, the bank removes the temporary file
+// and ends as the signal says; the earlier module stays as it was.
+TEST(BankRun, InterruptedRunLeavesNoPartialModule) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    // A sample of a gigabyte of zero bytes, which takes long enough to copy;
+    // the file holds them as a hole.
+    constexpr std::uint32_t BIG_SAMPLE = 1u << 30;
+    Bytes head = readFile(dir / "KICK.XI");
+    head.resize(XI_HEADER_SIZE);
+    storeU32(&head[xi::SAMPLE_LENGTH], BIG_SAMPLE);
+    writeFile(dir / "BIG.XI", head);
+    fs::resize_file(dir / "BIG.XI", XI_HEADER_SIZE + BIG_SAMPLE);
+    writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
+    const std::vector<std::string> before = listFolder(dir.path);
+
+    ConverterProcess bank =
+        startConverter({.folder = dir.path, .program = Program::Bank, .arguments = {"BANK.XM", "*.XI"}});
+    ASSERT_TRUE(bank.started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (listFolder(dir.path) == before && !converterEnded(bank) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(listFolder(dir.path).size(), before.size() + 1) << "the temporary file was never seen";
+    signalConverter(bank, SIGINT);
+    const RunResult run = finishConverter(bank);
+    EXPECT_EQ(run.endingSignal, SIGINT) << "exit status " << run.exitStatus;
+    EXPECT_EQ(listFolder(dir.path), before);
+    EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
+}
+#endif
