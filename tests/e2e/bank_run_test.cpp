@@ -171,17 +171,39 @@ TEST(BankRun, DamagedAndForeignFilesAreNamedAndLeftOut) {
 }
 
 #ifdef FAIL_READ_SHIM
+// A file whose header cannot be read is named and left out. One whose header
+// reads but whose sample data fail once the module takes them leaves no
+// module at all: the earlier one stays, and no temporary file.
 TEST(BankRun, XiFileThatCannotBeReadIsNamedAndLeftOut) {
     ScratchDir dir;
     writeFile(dir / "KICK.WAV", swingWav(8, 1));
     convertAll(dir.path, 1);
     fs::copy_file(dir / "KICK.XI", dir / "FAILREAD.XI");
-    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"},
-                                          {std::string("LD_PRELOAD=") + FAIL_READ_SHIM,
-                                           "ASAN_OPTIONS=verify_asan_link_order=0"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, screen({"    FAILREAD.XI  ──→   can't read XI file!", instrumentLine("KICK.XI", 1, "KICK.WAV"),
-                                  moduleLine("BANK.XM", 1)}));
+    ASSERT_GT(fs::file_size(dir / "FAILREAD.XI"), 400u);
+    const std::string failing = "    FAILREAD.XI  ──→   can't read XI file!";
+    const struct {
+        const char* failAt;
+        int exitStatus;
+        std::string output;
+    } cases[] = {
+        {"100", 0, screen({failing, instrumentLine("KICK.XI", 1, "KICK.WAV"), moduleLine("BANK.XM", 1)})},
+        {"400", 1, screen({failing, "    BANK.XM      ──→   XM file not written!"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
+        const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"},
+                                              {std::string("LD_PRELOAD=") + FAIL_READ_SHIM,
+                                               std::string("SHIM_READ_FAIL_AT=") + c.failAt,
+                                               "ASAN_OPTIONS=verify_asan_link_order=0"});
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(listFolder(dir.path),
+                  (std::vector<std::string>{"BANK.XM", "FAILREAD.XI", "KICK.WAV", "KICK.XI"}));
+        if (c.exitStatus != 0) {
+            EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
+        }
+    }
 }
 #endif
 
