@@ -339,10 +339,16 @@ std::string namePart(const std::string& shown) {
     return "    " + padded + "──→   ";
 }
 
+// Where the cursor stands when the program ends.
+struct Cursor {
+    int row;
+    int column;
+};
+
 // The run's screen on a terminal that showed earlier text: two empty rows,
 // then the lines, cell for cell and colour for colour, and nothing below
-// them, the earlier text cleared away.
-void expectScreen(const RunResult& run, const std::vector<ShownLine>& lines) {
+// them, the earlier text cleared away; and the cursor where it ends.
+void expectScreen(const RunResult& run, const std::vector<ShownLine>& lines, Cursor end) {
     TinyTerminal terminal(80, 25);
     terminal.run(run.output);
     ASSERT_TRUE(terminal.faults.empty()) << terminal.faults.front();
@@ -369,6 +375,8 @@ void expectScreen(const RunResult& run, const std::vector<ShownLine>& lines) {
             }
         }
     }
+    EXPECT_EQ(terminal.row, end.row);
+    EXPECT_EQ(terminal.column, end.column);
 }
 
 RunResult runBankOnTerminal(const fs::path& folder, const std::vector<std::string>& arguments) {
@@ -397,11 +405,13 @@ TEST(BankRun, OnATerminalItsLinesStandOnACleanScreenInTheirColours) {
                            {WHITE, "KICK.WAV"}},
                           {{LIGHT_GREY, namePart("BANK.XM")}, {WHITE, "  1"}, {LIGHT_GREY, " instrument in \""},
                            {WHITE, "KRIVELAN bank"}, {LIGHT_GREY, "\""}},
-                      });
+                      },
+                 {8, 1});
 }
 
 // The help screen, asked for or shown for a wrong command line, line for
-// line and colour for colour.
+// line and colour for colour; its last line is left unended, so that the
+// shell's prompt follows it.
 TEST(BankRun, HelpScreenOnATerminal) {
     using namespace console;
     const std::vector<ShownLine> help = {
@@ -431,7 +441,7 @@ TEST(BankRun, HelpScreenOnATerminal) {
         SCOPED_TRACE(arguments.empty() ? "no argument" : arguments.back());
         const RunResult run = runBankOnTerminal(dir.path, arguments);
         EXPECT_EQ(run.exitStatus, arguments.size() == 1 ? 0 : 2);
-        expectScreen(run, help);
+        expectScreen(run, help, {20, 72});
         EXPECT_TRUE(listFolder(dir.path).empty());
     }
 }
