@@ -228,6 +228,11 @@ TEST_F(InputTest, ReadsReachTheSourceInPiecesOfTheReadAheadBuffer) {
         {"frames here and there", {{1000, 2}, {5 * B, 2}, {1000, 2}}, {{1000, 2}, {5 * B, 2}, {1000, 2}}},
         {"a large read, then on from its end", {{0, 2 * R + 5}, {2 * R + 5, B}}, {{0, 2 * R + 5}, {2 * R + 5, R}}},
         {"a large read that begins in the buffer", {{0, 10}, {5, 2 * R}}, {{0, R}, {R, R + 5}}},
+        {"a read that begins in the buffer's last byte", {{0, 10}, {R - 1, B}}, {{0, R}, {R, R}}},
+        {"a read that the buffer begins", {{0, 10}, {R - 10, R - 5}}, {{0, R}, {R, R}}},
+        {"a byte just ahead of the last read", {{B, B}, {B - 1, 1}}, {{B, B}, {0, B}}},
+        {"nothing, where the last read began", {{B, B}, {B, 0}}, {{B, B}}},
+        {"the block ahead of that read, on a fresh input", {{0, B}}, {{0, R}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
