@@ -155,6 +155,7 @@ test("the picked files go to a worker once, before its first run on them, and a 
   const picked = {files: [{file: "A", path: "A.WAV"}], folders: ["SUB"]};
   const given = {type: "pick", files: picked.files, folders: ["SUB"]};
   runner.give(picked);
+  runner.give(picked);
   assert.deepEqual(workers.map((worker) => worker.sent), [[given]], "given when picked, to the one worker started");
   runner.run(picked, ["*.*"]);
   runner.runBank({files: [{file: "X", path: "A.XI"}], folders: []}, ["KRIVELAN.XM", "*.XI"], {failed() {}});
