@@ -99,6 +99,25 @@ TEST_F(BankWriter, ModuleHeaderAndItsOneEmptyPattern) {
     EXPECT_TRUE(module.patterns[0].packed.empty()) << "empty rows, stored as FastTracker 2 stores them";
 }
 
+// The sample data go over in pieces of the run's block buffer: a sample of
+// one byte, and one a byte longer than whole pieces, arrive whole.
+TEST_F(BankWriter, SampleOneBytePastWholePiecesArrivesWhole) {
+    std::vector<Bytes> files;
+    for (const std::size_t length : {std::size_t{1}, BLOCK_BYTES_MAX + 1, 2 * BLOCK_BYTES_MAX + 1}) {
+        files.push_back(xiFile({.bitsPerSample = 8, .data = samples8(noise(8, length, 4)), .name = "ODD.WAV"}));
+    }
+    ASSERT_TRUE(writeModule(files));
+    const Bytes bytes = readFile("BANK.XM");
+    const XmModule module = readXmModule(bytes);
+    EXPECT_EQ(module.end, bytes.size());
+    ASSERT_EQ(module.instruments.size(), files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const XiRead xi = readXi(files[k]);
+        SCOPED_TRACE(xi.sample.length);
+        EXPECT_TRUE(module.instruments[k].data[0] == xi.data);
+    }
+}
+
 TEST_F(BankWriter, FullModuleOf128) {
     const std::vector<Bytes> files(128, INSTRUMENTS[0]);
     ASSERT_TRUE(writeModule(files));

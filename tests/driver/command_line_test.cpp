@@ -28,6 +28,7 @@ const SecondArgument SECOND_ARGUMENTS[] = {
     {"020", 20, false, 25, 6553}, {"$14", 20, false, 25, 6553},  {"+$14", 20, false, 25, 6553},
     {"$0a", 10, false, 12, 3276}, {"-0", 0, false, 0, 0},        {"-$0", 0, false, 0, 0},
     {"$1A", 26, false, 33, 8519}, {"$1a", 26, false, 33, 8519},  {"+$1F", 31, false, 39, 10157},
+    {"$f", 15, false, 19, 4915},
     {"0000000000000000000100", 100, false, 127, 32767},
     {"-1", 5, true, 6, 1638},
     {"101", std::nullopt, false, 0, 0},       {"256", std::nullopt, false, 0, 0},         {"300", std::nullopt, false, 0, 0},

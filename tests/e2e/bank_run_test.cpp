@@ -6,15 +6,23 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "little_endian.h"
 #include "support/converter_run.h"
 #include "support/scratch_dir.h"
+#include "support/tiny_terminal.h"
 #include "support/wav_builder.h"
 #include "support/xm_reader.h"
+#include "utf8.h"
+#include "xi_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -184,17 +192,39 @@ TEST(BankRun, DamagedAndForeignFilesAreNamedAndLeftOut) {
 }
 
 #ifdef FAIL_READ_SHIM
+// A file whose header cannot be read is named and left out. One whose header
+// reads but whose sample data fail once the module takes them leaves no
+// module at all: the earlier one stays, and no temporary file.
 TEST(BankRun, XiFileThatCannotBeReadIsNamedAndLeftOut) {
     ScratchDir dir;
     writeFile(dir / "KICK.WAV", swingWav(8, 1));
     convertAll(dir.path, 1);
     fs::copy_file(dir / "KICK.XI", dir / "FAILREAD.XI");
-    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"},
-                                          {std::string("LD_PRELOAD=") + FAIL_READ_SHIM,
-                                           "ASAN_OPTIONS=verify_asan_link_order=0"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, screen({"    FAILREAD.XI  ──→   can't read XI file!", instrumentLine("KICK.XI", 1, "KICK.WAV"),
-                                  moduleLine("BANK.XM", 1)}));
+    ASSERT_GT(fs::file_size(dir / "FAILREAD.XI"), 400u);
+    const std::string failing = "    FAILREAD.XI  ──→   can't read XI file!";
+    const struct {
+        const char* failAt;
+        int exitStatus;
+        std::string output;
+    } cases[] = {
+        {"100", 0, screen({failing, instrumentLine("KICK.XI", 1, "KICK.WAV"), moduleLine("BANK.XM", 1)})},
+        {"400", 1, screen({failing, "    BANK.XM      ──→   XM file not written!"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
+        const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"},
+                                              {std::string("LD_PRELOAD=") + FAIL_READ_SHIM,
+                                               std::string("SHIM_READ_FAIL_AT=") + c.failAt,
+                                               "ASAN_OPTIONS=verify_asan_link_order=0"});
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(listFolder(dir.path),
+                  (std::vector<std::string>{"BANK.XM", "FAILREAD.XI", "KICK.WAV", "KICK.XI"}));
+        if (c.exitStatus != 0) {
+            EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
+        }
+    }
 }
 #endif
 
@@ -254,14 +284,15 @@ TEST(BankRun, ModuleThatCannotBePutInPlace) {
 
 #ifdef FAIL_WRITE_SHIM
 // Writes that fail (a full disk at the start or within the module, an I/O
-// error) leave an earlier module as it was and no temporary file.
+// error, a close that reports one) leave an earlier module as it was and no
+// temporary file.
 TEST(BankRun, FailedWriteLeavesNoPartialModule) {
     ScratchDir dir;
     writeFile(dir / "KICK.WAV", swingWav(8, 1));
     convertAll(dir.path, 1);
     for (const std::vector<std::string>& settings :
          {std::vector<std::string>{"SHIM_WRITE_FAIL_AT=0"}, {"SHIM_WRITE_FAIL_AT=400"},
-          {"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}}) {
+          {"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}, {"SHIM_CLOSE_ERROR=EIO"}}) {
         SCOPED_TRACE(settings[0]);
         writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
         std::vector<std::string> environment = settings;
@@ -274,5 +305,247 @@ TEST(BankRun, FailedWriteLeavesNoPartialModule) {
         EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"BANK.XM", "KICK.WAV", "KICK.XI"}));
     }
+}
+#endif
+
+// A second run over the same files replaces the module of the first, which
+// is not one of its inputs; the new module holds what the folder now holds.
+TEST(BankRun, ASecondRunReplacesTheFirstRunsModule) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    ASSERT_EQ(runKrivelanBank(dir.path, {"BANK.XM", "*.XI"}).exitStatus, 0);
+    writeFile(dir / "SNARE.WAV", swingWav(16, 2));
+    convertAll(dir.path, 2);
+
+    const RunResult run = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"), instrumentLine("SNARE.XI", 2, "SNARE.WAV"),
+                                  moduleLine("BANK.XM", 2)}));
+    EXPECT_EQ(readXmModule(readFile(dir / "BANK.XM")).instruments.size(), 2u);
+}
+
+// A name as long as the file system takes is written; one byte more is
+// refused before any instrument is put in, on the module's line alone.
+TEST(BankRun, ModuleNameTooLongIsRefusedBeforeAnyInstrument) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const std::string longest = std::string(252, 'B') + ".XM";
+    const RunResult written = runKrivelanBank(dir.path, {longest, "*.XI"});
+    EXPECT_EQ(written.exitStatus, 0);
+    EXPECT_EQ(written.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"), moduleLine("BBBBBBBB~.XM", 1)}));
+    fs::remove(dir / longest);
+
+    const RunResult refused = runKrivelanBank(dir.path, {"B" + longest, "*.XI"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output, screen({"    BBBBBBBB~.XM ──→   can't write XM file!"}));
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"KICK.WAV", "KICK.XI"}));
+}
+
+
+#ifndef _WIN32
+namespace {
+
+// A line as pieces of one colour each; blanks may be of any colour.
+struct Piece {
+    int colour;
+    std::string text;
+};
+using ShownLine = std::vector<Piece>;
+
+std::string namePart(const std::string& shown) {
+    std::string padded = shown;
+    padded.resize(13, ' ');
+    return "    " + padded + "──→   ";
+}
+
+// Where the cursor stands when the program ends.
+struct Cursor {
+    int row;
+    int column;
+};
+
+// The run's screen on a terminal that showed earlier text: two empty rows,
+// then the lines, cell for cell and colour for colour, and nothing below
+// them, the earlier text cleared away; and the cursor where it ends.
+void expectScreen(const RunResult& run, const std::vector<ShownLine>& lines, Cursor end) {
+    TinyTerminal terminal(80, 25);
+    terminal.run(run.output);
+    ASSERT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    for (int row = 1; row <= terminal.rows; ++row) {
+        const std::size_t line = static_cast<std::size_t>(row - 3);
+        std::u32string cells;
+        std::vector<int> colours;
+        for (const Piece& piece : row >= 3 && line < lines.size() ? lines[line] : ShownLine{}) {
+            for (std::string_view text = piece.text; !text.empty(); text.remove_prefix(utf8::decode(text).length)) {
+                cells.push_back(utf8::decode(text).codePoint);
+                colours.push_back(piece.colour);
+            }
+        }
+        ASSERT_LE(cells.size(), 80u) << "row " << row;
+        for (int column = 1; column <= terminal.columns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(column - 1);
+            const char32_t character = at < cells.size() ? cells[at] : U' ';
+            const console::Cell cell = terminal.at(column, row);
+            ASSERT_EQ(cell.character, character) << "row " << row << ", column " << column << ": "
+                                                 << terminal.rowText(row);
+            if (character != U' ') {
+                EXPECT_EQ(cell.colour, colours[at]) << "row " << row << ", column " << column << ": "
+                                                    << terminal.rowText(row);
+            }
+        }
+    }
+    EXPECT_EQ(terminal.row, end.row);
+    EXPECT_EQ(terminal.column, end.column);
+}
+
+RunResult runBankOnTerminal(const fs::path& folder, const std::vector<std::string>& arguments) {
+    ConverterProcess bank = startConverter(
+        {.folder = folder, .program = Program::Bank, .arguments = arguments, .stdoutTo = ConverterStdout::Terminal});
+    return finishConverter(bank);
+}
+
+}  // namespace
+
+// On a terminal the screen is cleared first, as the converter clears it, and
+// the lines come in the converter's colours: names and labels light grey,
+// numbers and the names they give white, problems light red.
+TEST(BankRun, OnATerminalItsLinesStandOnACleanScreenInTheirColours) {
+    using namespace console;
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    writeFile(dir / "NOTES.TXT", {'h', 'i'});
+    const RunResult run = runBankOnTerminal(dir.path, {"BANK.XM", "*"});
+    EXPECT_EQ(run.exitStatus, 0);
+    expectScreen(run, {
+                          {{LIGHT_GREY, namePart("KICK.WAV")}, {LIGHT_RED, "not an XI file!"}},
+                          {{LIGHT_GREY, namePart("NOTES.TXT")}, {LIGHT_RED, "not an XI file!"}},
+                          {{LIGHT_GREY, namePart("KICK.XI") + "instrument "}, {WHITE, "  1"}, {LIGHT_GREY, ": "},
+                           {WHITE, "KICK.WAV"}},
+                          {{LIGHT_GREY, namePart("BANK.XM")}, {WHITE, "  1"}, {LIGHT_GREY, " instrument in \""},
+                           {WHITE, "KRIVELAN bank"}, {LIGHT_GREY, "\""}},
+                      },
+                 {8, 1});
+}
+
+// The help screen, asked for or shown for a wrong command line, line for
+// line and colour for colour; its last line is left unended, so that the
+// shell's prompt follows it.
+TEST(BankRun, HelpScreenOnATerminal) {
+    using namespace console;
+    const std::vector<ShownLine> help = {
+        {{WHITE, "    KRIVELAN-BANK v1.1♫                  XI instruments to one XM module"}},
+        {{WHITE, "    ──────────────────────────────────────────────────────────────────────"}},
+        {},
+        {{LIGHT_GREY, "    Puts the instruments of many XI files into one "}, {CYAN, "XM module"},
+         {LIGHT_GREY, ", which a"}},
+        {{LIGHT_GREY, "    tracker opens with all of them in place, each named after its WAV file."}},
+        {{LIGHT_GREY, "    A module holds up to 128 of them; more make NAME-1.XM, NAME-2.XM, ..."}},
+        {},
+        {{LIGHT_GREY, "    usage       :  KRIVELAN-BANK xm-filename xi-filename"}},
+        {{LIGHT_GREY, "    ~~~~~~~~~~~~~"}},
+        {},
+        {{LIGHT_GREY, "    description :  xm-filename      ─→  the module to write, in the current"}},
+        {{LIGHT_GREY, "    ~~~~~~~~~~~~~                       directory"}},
+        {{LIGHT_GREY, "                   xi-filename      ─→  must be there, wildcards allowed,"}},
+        {{DARK_GREY, "                     (in name order)    "}, {LIGHT_GREY, "files that are no XI files are named"}},
+        {{LIGHT_GREY, "                                        and left out"}},
+        {},
+        {{LIGHT_GREY, "    example     :  KRIVELAN-BANK BANK.XM *.XI  ─→  all XI files of current"}},
+        {{LIGHT_GREY, "    ~~~~~~~~~~~~~                                  directory in BANK.XM"}},
+    };
+    ScratchDir dir;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/?"}, {}, {"/?", "*.XI"}, {"BANK.XM", "*.XI", "more"}}) {
+        SCOPED_TRACE(arguments.empty() ? "no argument" : arguments.back());
+        const RunResult run = runBankOnTerminal(dir.path, arguments);
+        EXPECT_EQ(run.exitStatus, arguments.size() == 1 ? 0 : 2);
+        expectScreen(run, help, {20, 72});
+        EXPECT_TRUE(listFolder(dir.path).empty());
+    }
+}
+#endif
+
+#ifndef _WIN32
+// Each XI file is closed once it is read, and an earlier module once it is
+// checked: a bank of far more files than may be open at once, in more
+// modules than that, all of whose names stand already, is written whole.
+TEST(BankRun, MoreFilesAndModulesThanOpenFilesAllowed) {
+    constexpr int OPEN_FILES = 64;
+    constexpr std::size_t MODULES = OPEN_FILES;
+    constexpr std::size_t FILES = (MODULES - 1) * 128 + 1;
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const Bytes kick = readFile(dir / "KICK.XI");
+    fs::remove(dir / "KICK.XI");
+    for (std::size_t k = 0; k < FILES; ++k) writeFile(dir / ("K" + std::to_string(10000 + k) + ".XI"), kick);
+    for (std::size_t m = 1; m <= MODULES; ++m) writeFile(dir / ("BANK-" + std::to_string(m) + ".XM"), {'o', 'l', 'd'});
+
+    ConverterProcess bank = startConverter({.folder = dir.path, .program = Program::Bank,
+                                            .arguments = {"BANK.XM", "K*.XI"}, .openFilesLimit = OPEN_FILES});
+    const RunResult run = finishConverter(bank);
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::vector<std::string> lines = outputRows(run.output);
+    ASSERT_EQ(lines.size(), FILES + MODULES + 3);
+    EXPECT_EQ(lines[lines.size() - 2], moduleLine("BANK-64.XM", 1));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with("!"); }),
+              0);
+    for (std::size_t m = 1; m <= MODULES; ++m) {
+        const XmModule module = readXmModule(readFile(dir / ("BANK-" + std::to_string(m) + ".XM")));
+        EXPECT_EQ(module.instruments.size(), m < MODULES ? 128u : 1u) << "BANK-" << m << ".XM";
+    }
+}
+
+// Started with descriptor 0 free, the bank gets it for the first files it
+// opens, its module among them: the run is the same as with it open.
+TEST(BankRun, StandardInputClosed) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    const RunResult expected = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"});
+    const Bytes module = readFile(dir / "BANK.XM");
+    fs::remove(dir / "BANK.XM");
+    ConverterProcess bank = startConverter(
+        {.folder = dir.path, .program = Program::Bank, .arguments = {"BANK.XM", "*.XI"}, .stdinClosed = true});
+    const RunResult run = finishConverter(bank);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"BANK.XM", "KICK.WAV", "KICK.XI"}));
+    EXPECT_EQ(readFile(dir / "BANK.XM"), module);
+}
+
+// Interrupted while it writes a module, the bank removes the temporary file
+// and ends as the signal says; the earlier module stays as it was.
+TEST(BankRun, InterruptedRunLeavesNoPartialModule) {
+    ScratchDir dir;
+    writeFile(dir / "KICK.WAV", swingWav(8, 1));
+    convertAll(dir.path, 1);
+    // A sample of a gigabyte of zero bytes, which takes long enough to copy;
+    // the file holds them as a hole.
+    constexpr std::uint32_t BIG_SAMPLE = 1u << 30;
+    Bytes head = readFile(dir / "KICK.XI");
+    head.resize(XI_HEADER_SIZE);
+    storeU32(&head[xi::SAMPLE_LENGTH], BIG_SAMPLE);
+    writeFile(dir / "BIG.XI", head);
+    fs::resize_file(dir / "BIG.XI", XI_HEADER_SIZE + BIG_SAMPLE);
+    writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
+    const std::vector<std::string> before = listFolder(dir.path);
+
+    ConverterProcess bank =
+        startConverter({.folder = dir.path, .program = Program::Bank, .arguments = {"BANK.XM", "*.XI"}});
+    ASSERT_TRUE(bank.started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (listFolder(dir.path) == before && !converterEnded(bank) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(listFolder(dir.path).size(), before.size() + 1) << "the temporary file was never seen";
+    signalConverter(bank, SIGINT);
+    const RunResult run = finishConverter(bank);
+    EXPECT_EQ(run.endingSignal, SIGINT) << "exit status " << run.exitStatus;
+    EXPECT_EQ(listFolder(dir.path), before);
+    EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
 }
 #endif

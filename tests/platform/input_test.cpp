@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system_files.h"
 #include "platform_fixtures.h"
 #include "support/failing_files.h"
 #include "support/memory_files.h"
@@ -149,6 +151,93 @@ TEST_F(InputTest, AConversionsReadsDeliverTheFilesBytes) {
     }
     EXPECT_FALSE(input.readFailed);
     platform::closeInput(input);
+}
+
+// The reads that reach an input's source, over bytes in memory: each one's
+// offset and length.
+struct SourceRead {
+    std::uint64_t offset;
+    std::size_t count;
+    bool operator==(const SourceRead&) const = default;
+};
+
+struct RecordedSource {
+    const Bytes& bytes;
+    std::vector<SourceRead> reads;
+};
+
+std::size_t readRecorded(const platform::InputFile& file, std::uint8_t* buffer, std::size_t count,
+                         std::uint64_t offset) {
+    auto& source = *reinterpret_cast<RecordedSource*>(file.handle);
+    source.reads.push_back({offset, count});
+    if (offset >= source.bytes.size()) return 0;
+    const auto done = static_cast<std::size_t>(std::min<std::uint64_t>(count, source.bytes.size() - offset));
+    std::copy_n(source.bytes.begin() + static_cast<std::ptrdiff_t>(offset), done, buffer);
+    return done;
+}
+
+void closeRecorded(const platform::InputFile&) {}
+
+const platform::InputSource RECORDED_SOURCE = {readRecorded, closeRecorded};
+
+std::ostream& operator<<(std::ostream& out, const SourceRead& read) {
+    return out << read.count << " at " << read.offset;
+}
+
+// Reads script from a fresh input over content; every read must deliver the
+// content's bytes. Returns the reads its source got.
+std::vector<SourceRead> sourceReadsFor(const Bytes& content, const std::vector<SourceRead>& script) {
+    RecordedSource source{content, {}};
+    platform::InputFile input;
+    platform::openInputFrom(input, RECORDED_SOURCE, reinterpret_cast<std::intptr_t>(&source), content.size());
+    for (const SourceRead& read : script) {
+        SCOPED_TRACE(testing::Message() << "reading " << read);
+        Bytes buffer(read.count);
+        const std::uint64_t from = std::min<std::uint64_t>(read.offset, content.size());
+        const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(read.count, content.size() - from));
+        platform::seekInput(input, read.offset);
+        EXPECT_EQ(platform::readInput(input, buffer.data(), read.count), expected);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(expected),
+                               content.begin() + static_cast<std::ptrdiff_t>(from)));
+    }
+    platform::closeInput(input);
+    return source.reads;
+}
+
+// Reads that go on where the last one ended reach the source as pieces of the
+// read-ahead buffer's size; blocks taken backwards as pieces that end where
+// the block taken before began (the first of them, which follows nothing,
+// alone); single frames elsewhere, and reads larger than the buffer, as they
+// are. Each script starts on a fresh input, which owes nothing to the last.
+TEST_F(InputTest, ReadsReachTheSourceInPiecesOfTheReadAheadBuffer) {
+    constexpr std::size_t R = platform::files::READ_AHEAD_BYTES;
+    constexpr std::size_t B = R / 4;
+    const Bytes content = counting(4 * R);
+    std::vector<SourceRead> forward;
+    std::vector<SourceRead> backward;
+    for (std::size_t k = 0; k < 16; ++k) forward.push_back({k * B, B});
+    for (std::size_t k = 16; k-- > 0;) backward.push_back({k * B, B});
+    const struct {
+        const char* what;
+        std::vector<SourceRead> script;
+        std::vector<SourceRead> expected;
+    } cases[] = {
+        {"blocks forward", forward, {{0, R}, {R, R}, {2 * R, R}, {3 * R, R}}},
+        {"blocks backward from the end", backward, {{15 * B, B}, {11 * B, R}, {7 * B, R}, {3 * B, R}, {0, 3 * B}}},
+        {"blocks forward again", forward, {{0, R}, {R, R}, {2 * R, R}, {3 * R, R}}},
+        {"frames here and there", {{1000, 2}, {5 * B, 2}, {1000, 2}}, {{1000, 2}, {5 * B, 2}, {1000, 2}}},
+        {"a large read, then on from its end", {{0, 2 * R + 5}, {2 * R + 5, B}}, {{0, 2 * R + 5}, {2 * R + 5, R}}},
+        {"a large read that begins in the buffer", {{0, 10}, {5, 2 * R}}, {{0, R}, {R, R + 5}}},
+        {"a read that begins in the buffer's last byte", {{0, 10}, {R - 1, B}}, {{0, R}, {R, R}}},
+        {"a read that the buffer begins", {{0, 10}, {R - 10, R - 5}}, {{0, R}, {R, R}}},
+        {"a byte just ahead of the last read", {{B, B}, {B - 1, 1}}, {{B, B}, {0, B}}},
+        {"nothing, where the last read began", {{B, B}, {B, 0}}, {{B, B}}},
+        {"the block ahead of that read, on a fresh input", {{0, B}}, {{0, R}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sourceReadsFor(content, c.script), c.expected);
+    }
 }
 
 TEST_F(InputTest, OpensInTheNamedDirectory) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -47,23 +48,68 @@ TEST_F(OutputTest, CommitPutsTheFileInPlace) {
     EXPECT_FALSE(output.open);
 }
 
-// Entries already standing under temporary names (planted links, leftovers
-// of a process with the same id) are skipped, never opened.
+// An output gets the mode of any new file: read and write for all, less what
+// the umask takes away, as other programs' files get it.
 #ifndef _WIN32
-TEST_F(OutputTest, TemporaryNameNeverReusesAnExistingEntry) {
-    writeFile("TARGET", OLD_CONTENT);
-    std::vector<std::string> planted;
-    for (unsigned n = 0; n < 100; ++n) {
-        planted.emplace_back(platform::temporaryName(n).view());
-        fs::create_symlink("TARGET", planted.back());
+TEST_F(OutputTest, PlacedFileHasTheModeTheUmaskLeaves) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        const mode_t before = umask(mask);
+        platform::OutputFile output;
+        writeNew(output);
+        const bool placed = platform::commitOutput(output, noInput);
+        umask(before);
+        ASSERT_TRUE(placed);
+        struct stat status {};
+        ASSERT_EQ(stat("PIANO.XI", &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << std::oct << (status.st_mode & 07777);
     }
-    platform::OutputFile output;
-    writeNew(output);
-    EXPECT_EQ(std::find(planted.begin(), planted.end(), output.temporaryName.view()), planted.end());
-    EXPECT_TRUE(platform::commitOutput(output, noInput));
-    EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
-    EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
-    for (const std::string& name : planted) EXPECT_TRUE(fs::is_symlink(name)) << name;
+}
+#endif
+
+// The number of the temporary name the next output takes: the one after
+// that of an output created and discarded now.
+unsigned nextTemporaryNumber() {
+    platform::OutputFile probe;
+    EXPECT_TRUE(platform::createOutput(probe, "PROBE.XI"));
+    const std::string name(probe.temporaryName.view());
+    platform::discardOutput(probe);
+    const std::size_t dash = name.rfind('-');
+    return static_cast<unsigned>(std::stoul(name.substr(dash + 1))) + 1;
+}
+
+// Entries already standing under the next temporary names (planted links,
+// leftovers of a process with the same id) are skipped, never opened, for
+// up to a thousand names in a row; past that the output is refused.
+#ifndef _WIN32
+TEST_F(OutputTest, TakenTemporaryNamesAreSkippedAThousandAtMost) {
+    writeFile("TARGET", OLD_CONTENT);
+    for (const unsigned taken : {999u, 1000u}) {
+        SCOPED_TRACE(taken);
+        const unsigned next = nextTemporaryNumber();
+        std::vector<std::string> planted;
+        for (unsigned n = next; n < next + taken; ++n) {
+            planted.emplace_back(platform::temporaryName(n).view());
+            fs::create_symlink("TARGET", planted.back());
+        }
+        platform::OutputFile output;
+        const bool created = platform::createOutput(output, "PIANO.XI");
+        EXPECT_EQ(created, taken < 1000);
+        EXPECT_EQ(output.open, created);
+        if (created) {
+            EXPECT_EQ(output.temporaryName.view(), platform::temporaryName(next + taken).view());
+            platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
+            EXPECT_TRUE(platform::commitOutput(output, noInput));
+            EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
+            fs::remove("PIANO.XI");
+        }
+        EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
+        for (const std::string& name : planted) {
+            EXPECT_TRUE(fs::is_symlink(name)) << name;
+            fs::remove(name);
+        }
+        EXPECT_EQ(listFolder("."), std::vector<std::string>{"TARGET"});
+    }
 }
 #endif
 
@@ -145,10 +191,29 @@ TEST_F(OutputTest, DiscardRemovesTheTemporaryFile) {
     writeFile("PIANO.XI", OLD_CONTENT);
     platform::OutputFile output;
     writeNew(output);
+#ifndef _WIN32
+    const int descriptor = static_cast<int>(output.handle);
+#endif
     platform::discardOutput(output);
     EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
     EXPECT_EQ(readFile("PIANO.XI"), OLD_CONTENT);
+#ifndef _WIN32
+    EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << "the descriptor is closed, not left open";
+#endif
     EXPECT_FALSE(platform::commitOutput(output, noInput)) << "a discarded output is not put in place";
+}
+
+// An output created again after one that failed is a new one, which takes
+// its writes and is put in place.
+TEST_F(OutputTest, OutputCreatedAgainAfterAFailureStartsAfresh) {
+    platform::OutputFile output;
+    FailingWrites failing(output, 3);
+    writeNew(output);
+    EXPECT_FALSE(platform::commitOutput(output, noInput));
+    failing.failFrom = UINT64_MAX;
+    writeNew(output);
+    EXPECT_TRUE(platform::commitOutput(output, noInput));
+    EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
 }
 
 TEST_F(OutputTest, UnusableNamesAreNotCreated) {

@@ -1,12 +1,15 @@
 // Preloaded into the converter by the tests: writes to its temporary XI
-// files (platform/temporary_name.h) fail or fall short as the environment
-// asks, as a full or failing disk would.
+// files (platform/temporary_name.h) fail or fall short, and their closing
+// fails, as the environment asks, as a full or failing disk would.
 //   SHIM_WRITE_FAIL_AT=N    a write that reaches byte N of the file puts only
 //                           the bytes before it; writes from byte N on fail
 //   SHIM_WRITE_FAILURES=K   only the first K of those writes fail, later ones
 //                           go through (a passing error); unset: all fail
 //   SHIM_WRITE_ERROR=EIO    the failure's error; ENOSPC unless set
 //   SHIM_WRITE_MOST=N       each write puts at most N bytes
+//   SHIM_CLOSE_ERROR=EIO    closing such a file closes it but reports that
+//                           error, as a network file system may when the
+//                           last bytes fail to reach the server
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
@@ -60,4 +63,15 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
         count = static_cast<size_t>(failAt - static_cast<unsigned long long>(at));
     }
     return real(fd, buffer, count);
+}
+
+extern "C" int close(int fd) {
+    using Close = int (*)(int);
+    static Close real = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+    const char* error = getenv("SHIM_CLOSE_ERROR");
+    const bool fails = error != nullptr && strcmp(error, "EIO") == 0 && temporaryOutput(fd);
+    const int closed = real(fd);
+    if (closed != 0 || !fails) return closed;
+    errno = EIO;
+    return -1;
 }

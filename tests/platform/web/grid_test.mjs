@@ -92,7 +92,8 @@ class StandInObserver {
 }
 
 function standInContainer() {
-  const document = {createElement: () => new StandInElement(document), defaultView: {IntersectionObserver: StandInObserver}};
+  const document = {createElement: (tag) => Object.assign(new StandInElement(document), {tagName: tag.toUpperCase()}),
+    defaultView: {IntersectionObserver: StandInObserver}};
   return new StandInElement(document);
 }
 
@@ -213,4 +214,31 @@ test("a row folded away is drawn again cell for cell, characters of two code uni
   observerOf(container).see(() => true);
   assert.deepEqual(rowsShown(container)[0], drawn);
   assert.equal(grid.lines()[0], drawn[0].trimEnd());
+});
+
+test("clear, moveTo and the last column as the converter's console uses them, and a fresh begin or reset", () => {
+  const container = standInContainer();
+  const grid = createGrid(container);
+  grid.apply([["putCharacters", "old"], ["endRow"]]);
+  grid.render();
+  const elements = (element) => [element, ...element.children.flatMap(elements)];
+  const drawn = elements(container).slice(1);
+  assert.ok(drawn.every(({tagName, className}) => (tagName === "DIV" && /^(block|row)$/.test(className)) ||
+                                                   (tagName === "SPAN" && /^(cd|c([0-9]|1[0-5]))$/.test(className))));
+  assert.ok(drawn.some(({className}) => className === "cd"), "cells of no colour set are drawn as such");
+  grid.apply([["setColour", 7], ["clear"], ["putCharacters", "A"], ["moveTo", 79, 3], ["putCharacters", "xyz"],
+    ["moveTo", 80, 4], ["putCharacters", "!"]]);
+  grid.render();
+  assert.deepEqual(grid.lines().slice(0, 5), ["A", "", `${" ".repeat(78)}xy`, `${" ".repeat(79)}!`, ""]);
+  // The screen is blanked in the colour set.
+  assert.deepEqual(rowsShown(container)[1], [" ".repeat(80), new Array(80).fill(7)]);
+  // An observer's word on a block let go meanwhile changes nothing.
+  observerOf(container).callback([{target: new StandInElement(container.ownerDocument), isIntersecting: true}]);
+  for (const start of [() => grid.apply([["begin", 80, 25]]), () => grid.reset()]) {
+    grid.apply([["putCharacters", "B"], ["endRow"]]);
+    start();
+    grid.render();
+    assert.deepEqual(grid.lines(), new Array(25).fill(""));
+    assert.equal(rowsShown(container).length, 25);
+  }
 });

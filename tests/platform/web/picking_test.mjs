@@ -43,6 +43,7 @@ test("files dropped one by one beside a folder; a name met twice keeps its first
   const inFolder = folderEntry("More", [fileEntry("KICK.WAV", "More"), fileEntry("HAT.WAV", "More")]);
   const drop = dropOf([fileEntry("KICK.WAV", "dropped"), inFolder]);
   drop.items.push({webkitGetAsEntry: () => null});  // text dragged along
+  drop.items.push({});  // an item of a browser that gives no entries
   const picked = await pickedFromDrop(drop);
   assert.deepEqual(paths(picked), ["KICK.WAV", "HAT.WAV"]);
   assert.equal(picked.files[0].file.where, "dropped");

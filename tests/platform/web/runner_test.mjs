@@ -37,6 +37,7 @@ function runnerWithStandIns() {
     return workers.at(-1);
   }, {
     console: (ops) => shown.push(["console", ops]),
+    files: (records) => shown.push(["files", records]),
     progress: ({filesDone}) => shown.push(["progress", filesDone]),
     done: (outputs) => shown.push(["done", outputs.map(({name}) => name)]),
     failed: (message) => shown.push(["failed", message]),
@@ -52,18 +53,22 @@ const runsOf = (worker) => worker.sent.filter((message) => message.type === "run
 test("a run ends with its worker's done; messages that name another run are ignored", () => {
   const {runner, workers, shown} = runnerWithStandIns();
   runner.prepare();
+  runner.prepare();
   runner.run(PICKED, ["*.*"]);
   const [worker] = workers;
   const {run} = runsOf(worker)[0];
   assert.deepEqual(runsOf(worker)[0], {type: "run", run, args: ["*.*"], repair: false});
   worker.say({run, type: "console", ops: [["clear"]]});
   worker.say({run: run + 1, type: "console", ops: [["endRow"]]});
+  worker.say({run, type: "files", records: [{wavName: "A.WAV"}]});
+  worker.say({run, type: "no such type"});
   worker.say({run, type: "progress", filesDone: 1});
   worker.say({run, type: "done", outputs: [{name: "A.XI"}]});
   worker.say({run, type: "failed", message: "late"});
   runner.run(PICKED, ["*.wav"]);
   worker.say({run, type: "console", ops: [["begin", 80, 25]]});
-  assert.deepEqual(shown, [["console", [["clear"]]], ["progress", 1], ["done", ["A.XI"]]]);
+  assert.deepEqual(shown, [["console", [["clear"]]], ["files", [{wavName: "A.WAV"}]], ["progress", 1],
+                           ["done", ["A.XI"]]]);
   assert.equal(workers.length, 1);
   assert.notEqual(runsOf(worker)[1].run, run);
 });
@@ -78,6 +83,8 @@ test("a failed run ends its worker, whose late messages land nowhere; the next r
   assert.ok(first.terminated);
   runner.run(PICKED, ["*.*"]);
   first.say({run: runsOf(first)[0].run + 1, type: "console", ops: [["clear"]]});
+  first.fail({message: "late"});
+  first.dispatchEvent(new Event("messageerror"));
   assert.equal(workers.length, 2);
   workers[1].say({run: runsOf(workers[1])[0].run, type: "done", outputs: []});
   assert.deepEqual(shown, [["failed", "the file reader stopped"], ["done", []]]);
@@ -148,6 +155,8 @@ test("the picked files go to a worker once, before its first run on them, and a 
   const picked = {files: [{file: "A", path: "A.WAV"}], folders: ["SUB"]};
   const given = {type: "pick", files: picked.files, folders: ["SUB"]};
   runner.give(picked);
+  runner.give(picked);
+  assert.deepEqual(workers.map((worker) => worker.sent), [[given]], "given when picked, to the one worker started");
   runner.run(picked, ["*.*"]);
   runner.runBank({files: [{file: "X", path: "A.XI"}], folders: []}, ["KRIVELAN.XM", "*.XI"], {failed() {}});
   runner.run(picked, ["*.WAV"]);

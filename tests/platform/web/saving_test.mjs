@@ -7,7 +7,7 @@ import test from "node:test";
 
 import {unzipSync} from "fflate";
 
-import {saveIntoFolder, zipArchive} from "../../../src/platform/web/site/saving.js";
+import {canSaveIntoFolder, saveIntoFolder, zipArchive} from "../../../src/platform/web/site/saving.js";
 
 const bytesOf = (text) => new TextEncoder().encode(text);
 const outputsOf = (files) => Object.entries(files).map(([name, text]) => ({name, blob: new Blob([bytesOf(text)])}));
@@ -82,6 +82,7 @@ test("the ZIP archive holds exactly the XI files, made of their own Blobs and he
   });
   const archive = await zipArchive(outputs);
   context.mock.restoreAll();
+  assert.equal(archive.type, "application/zip");
   const held = unzipSync(new Uint8Array(await archive.arrayBuffer()));
   assert.deepEqual(Object.keys(held), outputs.map(({name}) => name));
   for (const {name, blob} of outputs) assert.deepEqual(held[name], new Uint8Array(await blob.arrayBuffer()), name);
@@ -89,4 +90,16 @@ test("the ZIP archive holds exactly the XI files, made of their own Blobs and he
   assert.deepEqual(parts.filter((part) => part instanceof RealBlob), outputs.map(({blob}) => blob));
   const headerBytes = parts.filter((part) => !(part instanceof RealBlob)).reduce((sum, part) => sum + part.length, 0);
   assert.ok(headerBytes < 200 * outputs.length, `${headerBytes} bytes besides the XI files' Blobs`);
+});
+
+test("a folder is offered where the browser can write into one", () => {
+  const before = globalThis.window;
+  try {
+    globalThis.window = {showDirectoryPicker: async () => ({})};
+    assert.equal(canSaveIntoFolder(), true);
+    globalThis.window = {};
+    assert.equal(canSaveIntoFolder(), false);
+  } finally {
+    globalThis.window = before;
+  }
 });

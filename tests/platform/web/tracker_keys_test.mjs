@@ -25,6 +25,7 @@ test("a key plays no note when repeating, with a modifier, typed into a field, o
   }
   for (const code of ["KeyA", "KeyI", "Digit1", "Digit4", "Comma", "Space"]) assert.equal(press(code), null, code);
   assert.equal(press("KeyQ", {shiftKey: true, target: null}), C5);
+  assert.equal(press("KeyQ", {target: {}}), C5, "a target that is no element, such as the document");
 });
 
 test("the rate on C-5 for the converter's pitch bytes, and a semitone per note from there", () => {

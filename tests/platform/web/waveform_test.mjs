@@ -22,6 +22,8 @@ test("each column holds the lowest and highest of its frames, as fractions of fu
   assert.deepEqual(columns(Int16Array.of(-16384, 16384), 4), [[-0.5, -0.5], [-0.5, -0.5], [0.5, 0.5], [0.5, 0.5]]);
   // A file that ends early: the frames it lacks are shown as silence.
   assert.deepEqual(columns(Float32Array.of(0.5, -0.25), 4, 4), [[0.5, 0.5], [-0.25, -0.25], [0, 0], [0, 0]]);
+  // The highest of a column is its highest, not its last above the lowest.
+  assert.deepEqual(columns(Int8Array.of(0, 64, 32), 1), [[0, 0.5]]);
   // Every frame lands in some column.
   const ramp = Int16Array.from({length: 1000}, (_, i) => i * 32 - 16000);
   const {min, max} = columnExtremes(ramp, 7);
@@ -41,6 +43,10 @@ test("the shaded part ends at the cut the converter reports, and a loop's span i
   const organPicture = pictureOf(organWav, decodeXi(organ.xi), 300);
   assert.deepEqual([organPicture.trimmed, organPicture.start, organPicture.loop],
                    [{from: 0, to: 0}, 0, {from: 0, to: organWav.length - 1}]);
+
+  // A loop from inside an instrument that was cut counts from the cut.
+  const inside = pictureOf(new Int8Array(100), {length: 60, loopType: "forward", loopStart: 10, loopLength: 20}, 50);
+  assert.deepEqual([inside.start, inside.loop], [39, {from: 49, to: 69}]);
 });
 
 // A stand-in for a canvas's 2D context that keeps every rectangle filled.
@@ -64,4 +70,14 @@ test("drawing shades up to the start mark, marks the loop's ends and draws each 
   assert.equal(wave.length, 50);
   assert.deepEqual([wave[5].y, wave[5].height], [10, 1]);  // silence: one pixel on the middle line
   assert.deepEqual([wave[30].y, wave[30].height], [5, 10]);  // half scale both ways
+});
+
+test("a picture without a loop has no loop marks; a mark at the very end stays on it; an empty file's is at 0", () => {
+  const colours = {background: "bg", trimmed: "cut", loop: "loop", wave: "wave", start: "start", loopEdge: "edge"};
+  const picture = pictureOf(new Int8Array(100), {length: 0, loopType: "none"}, 50);
+  const context = recordingContext();
+  drawPicture(context, picture, 20, colours);
+  assert.deepEqual(context.filled.filter(({style}) => style === "loop" || style === "edge"), []);
+  assert.deepEqual(context.filled.filter(({style}) => style === "start").map(({x}) => x), [49]);
+  assert.equal(xOf({width: 50, frames: 0}, 0), 0);
 });

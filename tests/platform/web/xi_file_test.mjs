@@ -71,9 +71,17 @@ test("the header's fields, its byte counts read as frames, and its signed pitch 
                             loopStart: 0, loopLength: 5, relativeNote: -13, finetune: 30});
   assert.deepEqual(readXiHeader(file.subarray(0, XI_HEADER_SIZE)), header);
   assert.deepEqual(readXiHeader(file.buffer.slice(0, XI_HEADER_SIZE)), header);
-  // A forward loop of no length is no loop, as trackers take it.
+  // A forward loop of no length is no loop, as trackers take it, and so are
+  // loop bytes without the loop bit.
   const unlooped = readXiHeader(xiFile({data: [1, 2], patch: {312: 1}}));
   assert.deepEqual([unlooped.loopType, unlooped.loopStart, unlooped.loopLength], ["none", 0, 0]);
+  const loopBytesAlone = readXiHeader(xiFile({data: [1, 2, 3, 4], loopBytes: 2, patch: {302: 2, 312: 0}}));
+  assert.deepEqual([loopBytesAlone.loopType, loopBytesAlone.loopStart, loopBytesAlone.loopLength], ["none", 0, 0]);
+  // A loop from inside the sample, in frames of two bytes.
+  const inside = readXiHeader(xiFile({bits: 16, data: coded([1, 2, 3, 4, 5], 16), loopBytes: 6, patch: {302: 4}}));
+  assert.deepEqual([inside.loopType, inside.loopStart, inside.loopLength], ["forward", 2, 3]);
+  // A sample name that fills its 22 bytes, with no zero byte behind it.
+  assert.equal(readXiHeader(xiFile({name: "A-NAME-OF-21-BYTES.WA"})).sampleName, "A-NAME-OF-21-BYTES.WA");
 });
 
 test("a file that ends before the data its header announces gives the samples it holds", () => {
@@ -89,6 +97,7 @@ test("what is not an XI file of the converter's kind is refused with the reason"
     [xiFile({patch: {0: 0x65}}), /no XI signature/],
     [xiFile({patch: {43: 0x20}}), /no 0x1A byte/],
     [xiFile({patch: {64: 0x01}}), /XI version 0x0101, not 0x0102/],
+    [xiFile({patch: {64: 0x0a}}), /XI version 0x010A, not 0x0102/],
     [xiFile({patch: {296: 2}}), /an instrument of 2 samples, not one/],
     [xiFile({patch: {296: 0}}), /an instrument of 0 samples, not one/],
     [xiFile({data: [1, 2], loopBytes: 2, patch: {312: 2}}), /sample type 0x02/],
@@ -97,8 +106,8 @@ test("what is not an XI file of the converter's kind is refused with the reason"
     [xiFile({data: [1, 2, 3, 4], loopBytes: 4, patch: {302: 1}}), /a loop that ends beyond the sample/],
   ];
   for (const [file, reason] of refused) {
-    assert.throws(() => decodeXi(file), (error) => error instanceof XiFileError && reason.test(error.message),
-                  String(reason));
+    assert.throws(() => decodeXi(file), (error) => error instanceof XiFileError && error.name === "XiFileError" &&
+                  reason.test(error.message), String(reason));
   }
 });
 
