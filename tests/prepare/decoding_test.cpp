@@ -186,6 +186,33 @@ std::vector<DecodingCase> wavLayoutCases() {
     return cases;
 }
 
+// A block alignment that contradicts the channels and bits: the samples
+// are read by those, as libsndfile reads them.
+std::vector<DecodingCase> blockAlignCases() {
+    std::vector<DecodingCase> cases;
+    const auto aligned = [&](std::string name, std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                             std::uint16_t blockAlign, std::string change, bool extensible = false) {
+        WavLayout layout;
+        layout.formatTag = tag;
+        layout.channels = channels;
+        layout.bitsPerSample = bits;
+        layout.blockAlign = blockAlign;
+        if (extensible) layout.extensible = Extensible{.subFormat = tag};
+        layout.data = tag == 3 ? floatNoise(channels, bits / 8u) : pcmNoise(channels, bits, 27);
+        cases.push_back({.name = std::move(name), .file = buildWav(layout), .change = std::move(change)});
+    };
+    aligned("stereo 16-bit aligned to 1", 1, 2, 16, 1, "stereo: mixed to mono 16-bit");
+    aligned("stereo 16-bit aligned to 6", 1, 2, 16, 6, "stereo: mixed to mono 16-bit");
+    aligned("stereo 16-bit aligned to 65535", 1, 2, 16, 65535, "stereo: mixed to mono 16-bit");
+    aligned("3 channels 24-bit aligned to 8", 1, 3, 24, 8, "3 channels, 24-bit: mixed to mono 16-bit");
+    aligned("mono 24-bit aligned to 0", 1, 1, 24, 0, "24-bit: converted to 16-bit");
+    aligned("extensible 24-bit stereo in 32-bit frames", 1, 2, 24, 8,
+            "stereo, 24-bit, extensible header: mixed to mono 16-bit", true);
+    aligned("A-law stereo aligned to 4", 6, 2, 8, 4, "stereo, A-law: mixed to mono 16-bit");
+    aligned("float stereo aligned to 3", 3, 2, 32, 3, "stereo, 32-bit float: mixed to mono 16-bit");
+    return cases;
+}
+
 Bytes swappedWords(const Bytes& bytes) {
     Bytes swapped = bytes;
     for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
@@ -395,6 +422,8 @@ void checkDecoding(const std::vector<DecodingCase>& cases) {
 TEST(Decoding, WavFilesOfEveryEncodingAndChannelCount) { checkDecoding(wavCases()); }
 
 TEST(Decoding, WavFilesWithWrongLengthsAndOddChunks) { checkDecoding(wavLayoutCases()); }
+
+TEST(Decoding, BlockAlignmentsThatContradictTheFormat) { checkDecoding(blockAlignCases()); }
 
 TEST(Decoding, AiffAndAifcFilesOfEveryCompression) { checkDecoding(aiffCases()); }
 
