@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "prepare_fixture.h"
+#include "support/failing_files.h"
 
 namespace {
 
@@ -148,6 +149,23 @@ TEST(CopyReads, ReadsOfAnyShapeGiveTheSequentialBytes) {
             readAsTheConverterDoes(prepared.copy, whole, random);
             EXPECT_FALSE(prepared.copy.readFailed);
         }
+    }
+}
+
+// A read of the file that fails ends the copy's bytes at the last frame
+// read whole: what is delivered is right, and the copy tells of the failure.
+TEST(CopyReads, AFailedReadOfTheFileEndsTheCopyWhereItFails) {
+    const Bytes file = wavOf(1, 3, 24, noiseBytes(9 * 1001, 62));
+    PreparedBytes intact(file);
+    const Bytes whole = readWhole(intact.copy);
+    for (std::uint64_t failFrom = 44; failFrom < file.size(); failFrom += 997) {
+        SCOPED_TRACE(failFrom);
+        PreparedBytes prepared(file);
+        const FailingReads failing(prepared.file, failFrom);
+        const Bytes delivered = readWhole(prepared.copy);
+        EXPECT_TRUE(prepared.copy.readFailed);
+        EXPECT_EQ(delivered.size(), 44 + (failFrom - 44) / 9 * 2);
+        EXPECT_EQ(delivered, slice(whole, 0, delivered.size()));
     }
 }
 
