@@ -79,7 +79,7 @@ Bytes slice(const Bytes& whole, std::uint64_t offset, std::size_t count) {
 
 // A read straight from the copy's source, past every buffer of the platform.
 Bytes readSource(const platform::InputFile& copy, std::uint64_t offset, std::size_t count) {
-    Bytes bytes(count);
+    Bytes bytes(count + 1);
     bytes.resize(copy.source->readAt(copy, bytes.data(), count, offset));
     return bytes;
 }

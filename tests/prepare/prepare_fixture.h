@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "little_endian.h"
 #include "platform/platform.h"
 #include "prepare/preparation.h"
 #include "support/aiff_builder.h"
@@ -37,7 +38,7 @@ struct PreparedBytes {
 
 // count bytes of input from offset on, through seekInput and readInput.
 inline Bytes readInputAt(platform::InputFile& input, std::uint64_t offset, std::size_t count) {
-    Bytes bytes(count);
+    Bytes bytes(count + 1);  // never empty: a read of no bytes gets a buffer too
     platform::seekInput(input, offset);
     bytes.resize(platform::readInput(input, bytes.data(), count));
     return bytes;
@@ -50,11 +51,11 @@ inline Bytes readWhole(platform::InputFile& input) {
 
 // A copy's samples in 16-bit steps: 8-bit ones (unsigned) times 256.
 inline std::vector<int> copySamples(const Bytes& copy) {
-    const std::uint16_t bits = static_cast<std::uint16_t>(copy[34] | (copy[35] << 8));
-    const std::size_t dataBytes = copy[40] | (copy[41] << 8) | (copy[42] << 16) | (static_cast<std::size_t>(copy[43]) << 24);
+    const std::uint16_t bits = loadU16(&copy[34]);
+    const std::size_t dataBytes = loadU32(&copy[40]);
     std::vector<int> samples;
     for (std::size_t at = 44; at + bits / 8 <= 44 + dataBytes && at < copy.size(); at += bits / 8) {
-        samples.push_back(bits == 8 ? (copy[at] - 128) * 256 : static_cast<std::int16_t>(copy[at] | (copy[at + 1] << 8)));
+        samples.push_back(bits == 8 ? (copy[at] - 128) * 256 : static_cast<std::int16_t>(loadU16(&copy[at])));
     }
     return samples;
 }
