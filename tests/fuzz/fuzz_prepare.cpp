@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/console.h"
-#include "console/renderers.h"
-#include "driver/command_line.h"
+#include "fuzz_input.h"
 #include "little_endian.h"
 #include "platform/platform.h"
 #include "support/memory_files.h"
@@ -35,15 +33,8 @@ void checkCopyLength(platform::InputFile& copy) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool started = false;
-    if (!started) {
-        console::initConsole(console::silentRenderer(), 80, 25);
-        started = true;
-    }
     if (size == 0) return 0;
-    Settings settings;
-    settings.idiotMode = data[0] == 0xFF;
-    setTriggerLevels(settings, data[0] % 101);
+    const Settings settings = fuzzSettings(data[0]);
 
     static MemoryPack pack;
     platform::InputFile file;

@@ -21,45 +21,28 @@ Bytes swinging(std::size_t bytes) {
 
 void addPreparedSeeds(std::vector<Bytes>& seeds) {
     const auto wav = [&](std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, std::size_t dataBytes) {
-        WavLayout layout;
-        layout.formatTag = tag;
-        layout.channels = channels;
-        layout.bitsPerSample = bits;
-        layout.data = swinging(dataBytes);
-        seeds.push_back(buildWav(layout));
+        seeds.push_back(buildWav(formatLayout(tag, channels, bits, swinging(dataBytes))));
     };
-    wav(1, 2, 24, 600);   // stereo 24-bit
-    wav(3, 1, 32, 400);   // float
-    wav(3, 3, 64, 480);   // float 64-bit, 3 channels
-    wav(6, 1, 8, 300);    // A-law
-    wav(7, 2, 8, 300);    // µ-law stereo
-    wav(0x11, 1, 4, 256); // ADPCM
-    wav(3, 1, 16, 100);   // float 16-bit
-    WavLayout extensible;
-    extensible.channels = 2;
-    extensible.bitsPerSample = 32;
+    wav(1, 2, 24, 600);    // stereo 24-bit
+    wav(3, 1, 32, 400);    // float
+    wav(3, 3, 64, 480);    // float 64-bit, 3 channels
+    wav(6, 1, 8, 300);     // A-law
+    wav(7, 2, 8, 300);     // µ-law stereo
+    wav(0x11, 1, 4, 256);  // ADPCM
+    wav(3, 1, 16, 100);    // float 16-bit
+    WavLayout extensible = formatLayout(1, 2, 32, swinging(400));
     extensible.extensible = Extensible{.subFormat = 3};
-    extensible.data = swinging(400);
     seeds.push_back(buildWav(extensible));
-    WavLayout ambiguous;
-    ambiguous.channels = 2;
-    ambiguous.bitsPerSample = 24;
-    ambiguous.blockAlign = 8;
-    ambiguous.data = swinging(400);
+    WavLayout ambiguous = formatLayout(1, 2, 24, swinging(400));
+    ambiguous.blockAlign = 8;  // 24-bit samples in 32-bit frames
     seeds.push_back(buildWav(ambiguous));
-    WavLayout wrongLength;
-    wrongLength.bitsPerSample = 8;
-    wrongLength.data = swinging(301);
+    WavLayout wrongLength = formatLayout(1, 1, 8, swinging(301));
     wrongLength.riffSizeField = 1000;
     seeds.push_back(buildWav(wrongLength));
 
     const auto aiff = [&](std::string compression, std::uint16_t channels, std::uint16_t sampleSize,
                           std::size_t dataBytes) {
-        AiffLayout layout;
-        layout.compression = std::move(compression);
-        layout.channels = channels;
-        layout.sampleSize = sampleSize;
-        layout.data = swinging(dataBytes);
+        AiffLayout layout = aiffLayout(std::move(compression), channels, sampleSize, swinging(dataBytes));
         layout.chunksBefore = {{"NAME", Bytes(3, 'n')}};
         seeds.push_back(buildAiff(layout));
     };

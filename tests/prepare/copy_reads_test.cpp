@@ -24,24 +24,13 @@ struct ReadCase {
 };
 
 Bytes wavOf(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, Bytes data) {
-    WavLayout layout;
-    layout.formatTag = tag;
-    layout.channels = channels;
-    layout.bitsPerSample = bits;
-    layout.data = std::move(data);
-    return buildWav(layout);
+    return buildWav(formatLayout(tag, channels, bits, std::move(data)));
 }
 
-Bytes keptAiff16(std::size_t frames) {
-    AiffLayout layout;
-    layout.data = noiseBytes(2 * frames, 51);
-    return buildAiff(layout);
-}
+Bytes keptAiff16(std::size_t frames) { return buildAiff(aiffLayout("", 1, 16, noiseBytes(2 * frames, 51))); }
 
 Bytes keptWav8(std::size_t frames) {
-    WavLayout layout;
-    layout.bitsPerSample = 8;
-    layout.data = noiseBytes(frames, 52);
+    WavLayout layout = formatLayout(1, 1, 8, noiseBytes(frames, 52));
     layout.riffSizeField = 0;  // a wrong length: the copy keeps the bytes
     return buildWav(layout);
 }
@@ -92,22 +81,31 @@ struct Random {
     }
 };
 
-TEST(CopyReads, EveryOffsetAndLengthOfSmallCopies) {
-    for (const ReadCase& c : smallCases()) {
+// Prepares each case and hands its copy to readAll with the bytes of one
+// sequential read of it; none of the reads may fail.
+template <typename ReadAll>
+void readEachCopy(const std::vector<ReadCase>& cases, ReadAll readAll) {
+    for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         PreparedBytes prepared(c.file);
         ASSERT_EQ(prepared.outcome, Prepared::Changed);
         const Bytes whole = readWhole(prepared.copy);
         ASSERT_EQ(whole.size(), platform::inputLength(prepared.copy));
+        readAll(prepared.copy, whole);
+        EXPECT_FALSE(prepared.copy.readFailed);
+    }
+}
+
+TEST(CopyReads, EveryOffsetAndLengthOfSmallCopies) {
+    readEachCopy(smallCases(), [](platform::InputFile& copy, const Bytes& whole) {
         for (std::uint64_t offset = 0; offset <= whole.size() + 2; ++offset) {
             for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                                             std::size_t{44}, std::size_t{45}, whole.size()}) {
-                ASSERT_EQ(readSource(prepared.copy, offset, count), slice(whole, offset, count))
+                ASSERT_EQ(readSource(copy, offset, count), slice(whole, offset, count))
                     << "at " << offset << ", " << count << " bytes";
             }
         }
-        EXPECT_FALSE(prepared.copy.readFailed);
-    }
+    });
 }
 
 // The converter's own ways through its input: blocks taken backwards from
@@ -139,16 +137,10 @@ void readAsTheConverterDoes(platform::InputFile& copy, const Bytes& whole, Rando
 
 TEST(CopyReads, ReadsOfAnyShapeGiveTheSequentialBytes) {
     for (const std::vector<ReadCase>& cases : {smallCases(), largeCases()}) {
-        for (const ReadCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            PreparedBytes prepared(c.file);
-            ASSERT_EQ(prepared.outcome, Prepared::Changed);
-            const Bytes whole = readWhole(prepared.copy);
-            ASSERT_EQ(whole.size(), platform::inputLength(prepared.copy));
+        readEachCopy(cases, [](platform::InputFile& copy, const Bytes& whole) {
             Random random{whole.size()};
-            readAsTheConverterDoes(prepared.copy, whole, random);
-            EXPECT_FALSE(prepared.copy.readFailed);
-        }
+            readAsTheConverterDoes(copy, whole, random);
+        });
     }
 }
 

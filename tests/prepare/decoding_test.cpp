@@ -28,14 +28,9 @@ struct DecodingCase {
 
 constexpr std::size_t FRAMES = 301;
 
-Bytes wavFile(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, const Bytes& data,
-              std::int32_t rate = 44100) {
-    WavLayout layout;
-    layout.formatTag = tag;
-    layout.channels = channels;
-    layout.bitsPerSample = bits;
+Bytes wavFile(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, Bytes data, std::int32_t rate = 44100) {
+    WavLayout layout = formatLayout(tag, channels, bits, std::move(data));
     layout.sampleRate = rate;
-    layout.data = data;
     return buildWav(layout);
 }
 
@@ -49,10 +44,16 @@ Bytes floatNoise(std::uint16_t channels, std::size_t width, bool bigEndian = fal
 
 std::vector<DecodingCase> wavCases() {
     std::vector<DecodingCase> cases;
+    const auto coded = [&](std::string name, std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                           Bytes data, std::string change, std::int32_t rate = 44100) {
+        cases.push_back({.name = std::move(name),
+                         .file = wavFile(tag, channels, bits, std::move(data), rate),
+                         .change = std::move(change),
+                         .rate = static_cast<std::uint32_t>(rate)});
+    };
     const auto pcm = [&](std::uint16_t channels, std::uint16_t bits, std::string change) {
-        cases.push_back({.name = std::to_string(channels) + " channels, " + std::to_string(bits) + "-bit PCM",
-                         .file = wavFile(1, channels, bits, pcmNoise(channels, bits)),
-                         .change = std::move(change)});
+        coded(std::to_string(channels) + " channels, " + std::to_string(bits) + "-bit PCM", 1, channels, bits,
+              pcmNoise(channels, bits), std::move(change));
     };
     pcm(2, 16, "stereo: mixed to mono 16-bit");
     pcm(2, 8, "stereo, 8-bit: mixed to mono 16-bit");
@@ -66,14 +67,6 @@ std::vector<DecodingCase> wavCases() {
     pcm(1, 20, "20-bit: converted to 16-bit");
     pcm(1, 24, "24-bit: converted to 16-bit");
     pcm(1, 32, "32-bit: converted to 16-bit");
-
-    const auto coded = [&](std::string name, std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
-                           Bytes data, std::string change, std::int32_t rate = 44100) {
-        cases.push_back({.name = std::move(name),
-                         .file = wavFile(tag, channels, bits, data, rate),
-                         .change = std::move(change),
-                         .rate = static_cast<std::uint32_t>(rate)});
-    };
     coded("float 32-bit", 3, 1, 32, floatNoise(1, 4), "32-bit float: converted to 16-bit");
     coded("float 32-bit stereo", 3, 2, 32, floatNoise(2, 4), "stereo, 32-bit float: mixed to mono 16-bit", 48000);
     coded("float 64-bit", 3, 1, 64, floatNoise(1, 8), "64-bit float: converted to 16-bit", 8000);
@@ -85,12 +78,9 @@ std::vector<DecodingCase> wavCases() {
 
     const auto extensible = [&](std::string name, std::uint16_t subFormat, std::uint16_t channels,
                                 std::uint16_t bits, Bytes data, std::string change, std::uint16_t validBits = 0) {
-        WavLayout layout;
-        layout.channels = channels;
-        layout.bitsPerSample = bits;
+        WavLayout layout = formatLayout(1, channels, bits, data);
         layout.extensible = Extensible{.subFormat = subFormat};
         if (validBits != 0) layout.extensible->validBits = validBits;
-        layout.data = data;
         const bool kept = subFormat == 1 && channels == 1 && (bits == 8 || bits == 16);
         cases.push_back({.name = "extensible " + name,
                          .file = buildWav(layout),
@@ -108,6 +98,21 @@ std::vector<DecodingCase> wavCases() {
     extensible("A-law", 6, 1, 8, noiseBytes(FRAMES, 8), "A-law, extensible header: decoded to 16-bit");
     extensible("µ-law", 7, 2, 8, noiseBytes(2 * FRAMES, 9), "stereo, µ-law, extensible header: mixed to mono 16-bit");
     return cases;
+}
+
+Bytes built(const WavLayout& layout) { return buildWav(layout); }
+Bytes built(const AiffLayout& layout) { return buildAiff(layout); }
+
+// A file of odd-sized chunks with their pad bytes and one without them,
+// which libsndfile reads as the padded one.
+template <typename Layout>
+void addPaddedAndNot(std::vector<DecodingCase>& cases, const std::string& name, Layout layout,
+                     const std::string& change) {
+    layout.padOddChunks = true;
+    const Bytes padded = built(layout);
+    cases.push_back({.name = name + ", padded", .file = padded, .change = change});
+    layout.padOddChunks = false;
+    cases.push_back({.name = name + ", without pad bytes", .file = built(layout), .change = change, .reference = padded});
 }
 
 // Files whose header lengths are wrong, and odd chunks with and without
@@ -156,33 +161,13 @@ std::vector<DecodingCase> wavLayoutCases() {
                      .file = buildWav(stereoShort),
                      .change = "stereo, wrong length in header: mixed to mono 16-bit"});
 
-    for (const bool padded : {true, false}) {
-        const std::string pad = padded ? ", padded" : ", without pad bytes";
-        WavLayout chunky;
-        chunky.channels = 3;
-        chunky.bitsPerSample = 8;
-        chunky.chunksBefore = {{"LIST", Bytes(5, 'a')}, {"junk", Bytes(3, 'b')}};
-        chunky.data = pcmNoise(3, 8, 24, 5);  // 15 bytes
-        chunky.chunksAfter = {{"LIST", Bytes(7, 'c')}};
-        chunky.padOddChunks = padded;
-        WavLayout reference = chunky;
-        reference.padOddChunks = true;
-        cases.push_back({.name = "odd chunks around odd data" + pad,
-                         .file = buildWav(chunky),
-                         .change = "3 channels, 8-bit: mixed to mono 16-bit",
-                         .reference = buildWav(reference)});
-        WavLayout oddFormat;
-        oddFormat.channels = 2;
-        oddFormat.fmtSize = 17;
-        oddFormat.data = pcmNoise(2, 16, 25);
-        oddFormat.padOddChunks = padded;
-        reference = oddFormat;
-        reference.padOddChunks = true;
-        cases.push_back({.name = "odd format chunk" + pad,
-                         .file = buildWav(oddFormat),
-                         .change = "stereo: mixed to mono 16-bit",
-                         .reference = buildWav(reference)});
-    }
+    WavLayout chunky = formatLayout(1, 3, 8, pcmNoise(3, 8, 24, 5));  // 15 bytes
+    chunky.chunksBefore = {{"LIST", Bytes(5, 'a')}, {"junk", Bytes(3, 'b')}};
+    chunky.chunksAfter = {{"LIST", Bytes(7, 'c')}};
+    addPaddedAndNot(cases, "odd chunks around odd data", chunky, "3 channels, 8-bit: mixed to mono 16-bit");
+    WavLayout oddFormat = formatLayout(1, 2, 16, pcmNoise(2, 16, 25));
+    oddFormat.fmtSize = 17;
+    addPaddedAndNot(cases, "odd format chunk", oddFormat, "stereo: mixed to mono 16-bit");
     return cases;
 }
 
@@ -192,13 +177,10 @@ std::vector<DecodingCase> blockAlignCases() {
     std::vector<DecodingCase> cases;
     const auto aligned = [&](std::string name, std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
                              std::uint16_t blockAlign, std::string change, bool extensible = false) {
-        WavLayout layout;
-        layout.formatTag = tag;
-        layout.channels = channels;
-        layout.bitsPerSample = bits;
+        WavLayout layout =
+            formatLayout(tag, channels, bits, tag == 3 ? floatNoise(channels, bits / 8u) : pcmNoise(channels, bits, 27));
         layout.blockAlign = blockAlign;
         if (extensible) layout.extensible = Extensible{.subFormat = tag};
-        layout.data = tag == 3 ? floatNoise(channels, bits / 8u) : pcmNoise(channels, bits, 27);
         cases.push_back({.name = std::move(name), .file = buildWav(layout), .change = std::move(change)});
     };
     aligned("stereo 16-bit aligned to 1", 1, 2, 16, 1, "stereo: mixed to mono 16-bit");
@@ -229,22 +211,14 @@ std::vector<DecodingCase> aiffCases() {
     std::vector<DecodingCase> cases;
     const auto aiff = [&](std::string name, std::string compression, std::uint16_t channels,
                           std::uint16_t sampleSize, Bytes data, std::string change, std::uint32_t rate = 44100) {
-        AiffLayout layout;
-        layout.compression = compression;
-        layout.channels = channels;
-        layout.sampleSize = sampleSize;
+        AiffLayout layout = aiffLayout(std::move(compression), channels, sampleSize, std::move(data));
         layout.sampleRate = rate;
-        layout.data = data;
         cases.push_back({.name = std::move(name), .file = buildAiff(layout), .change = std::move(change), .rate = rate});
     };
     const auto kept = [&](std::string name, std::string compression, std::uint16_t sampleSize, Bytes data,
                           Bytes keptData, std::string change) {
-        AiffLayout layout;
-        layout.compression = compression;
-        layout.sampleSize = sampleSize;
-        layout.data = data;
         cases.push_back({.name = std::move(name),
-                         .file = buildAiff(layout),
+                         .file = buildAiff(aiffLayout(std::move(compression), 1, sampleSize, std::move(data))),
                          .change = std::move(change),
                          .copyBits = sampleSize,
                          .keptData = std::move(keptData)});
@@ -271,10 +245,7 @@ std::vector<DecodingCase> aiffCases() {
     // those as 8- and 16-bit samples, so it reads the same type declaring its width).
     const auto declaring = [&](std::string compression, std::uint16_t declared, std::uint16_t width,
                                std::string change) {
-        AiffLayout layout;
-        layout.compression = compression;
-        layout.sampleSize = declared;
-        layout.data = pcmNoise(1, width);
+        const AiffLayout layout = aiffLayout(compression, 1, declared, pcmNoise(1, width));
         AiffLayout reference = layout;
         reference.sampleSize = width;
         cases.push_back({.name = "AIFC " + compression + " declaring " + std::to_string(declared) + " bits",
@@ -302,42 +273,20 @@ std::vector<DecodingCase> aiffCases() {
 // that disagree with the sound data.
 std::vector<DecodingCase> aiffLayoutCases() {
     std::vector<DecodingCase> cases;
-    for (const bool padded : {true, false}) {
-        const std::string pad = padded ? ", padded" : ", without pad bytes";
-        AiffLayout layout;
-        layout.channels = 3;
-        layout.sampleSize = 8;
-        layout.chunksBefore = {{"NAME", Bytes(5, 'n')}, {"ANNO", Bytes(1, 'a')}};
-        layout.data = pcmNoise(3, 8, 41, 7);  // 21 bytes
-        layout.chunksAfter = {{"MARK", Bytes(3, 0)}};
-        layout.padOddChunks = padded;
-        AiffLayout reference = layout;
-        reference.padOddChunks = true;
-        const std::string mixed = "AIFF, 3 channels, 8-bit: mixed to mono 16-bit";
-        cases.push_back({.name = "AIFF odd chunks around odd data" + pad,
-                         .file = buildAiff(layout),
-                         .change = mixed,
-                         .reference = buildAiff(reference)});
-        layout.soundDataFirst = true;
-        reference.soundDataFirst = true;
-        cases.push_back({.name = "AIFF sound data first" + pad,
-                         .file = buildAiff(layout),
-                         .change = mixed,
-                         .reference = buildAiff(reference)});
-    }
-    AiffLayout offset;
-    offset.compression = "sowt";
-    offset.channels = 2;
+    AiffLayout layout = aiffLayout("", 3, 8, pcmNoise(3, 8, 41, 7));  // 21 bytes
+    layout.chunksBefore = {{"NAME", Bytes(5, 'n')}, {"ANNO", Bytes(1, 'a')}};
+    layout.chunksAfter = {{"MARK", Bytes(3, 0)}};
+    const std::string mixed3 = "AIFF, 3 channels, 8-bit: mixed to mono 16-bit";
+    addPaddedAndNot(cases, "AIFF odd chunks around odd data", layout, mixed3);
+    layout.soundDataFirst = true;
+    addPaddedAndNot(cases, "AIFF sound data first", layout, mixed3);
+    AiffLayout offset = aiffLayout("sowt", 2, 16, pcmNoise(2, 16, 42));
     offset.dataOffset = 6;
-    offset.data = pcmNoise(2, 16, 42);
     cases.push_back({.name = "AIFC sound data behind an offset",
                      .file = buildAiff(offset),
                      .change = "AIFC, stereo: mixed to mono 16-bit"});
 
-    AiffLayout truncated;
-    truncated.channels = 2;
-    truncated.sampleSize = 24;
-    truncated.data = pcmNoise(2, 24, 43);
+    AiffLayout truncated = aiffLayout("", 2, 24, pcmNoise(2, 24, 43));
     truncated.framesField = 5000;
     const std::string mixed = "AIFF, stereo, 24-bit: mixed to mono 16-bit";
     cases.push_back({.name = "AIFF frames beyond the sound data", .file = buildAiff(truncated), .change = mixed});
@@ -355,10 +304,8 @@ std::vector<DecodingCase> aiffLayoutCases() {
                      .change = mixed,
                      .reference = buildAiff(fewerReference)});
 
-    AiffLayout fractional;
-    fractional.channels = 2;
+    AiffLayout fractional = aiffLayout("", 2, 16, pcmNoise(2, 16, 44));
     fractional.sampleRate = 22050.4;
-    fractional.data = pcmNoise(2, 16, 44);
     cases.push_back({.name = "AIFF fractional rate",
                      .file = buildAiff(fractional),
                      .change = "AIFF, stereo: mixed to mono 16-bit",

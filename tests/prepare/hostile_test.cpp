@@ -110,20 +110,13 @@ AiffLayout loudAiff(std::uint16_t channels = 2) {
 }
 
 Bytes wavShaped(std::uint16_t channels, std::uint16_t bits, std::uint16_t blockAlign, std::size_t dataBytes) {
-    WavLayout layout;
-    layout.channels = channels;
-    layout.bitsPerSample = bits;
+    WavLayout layout = formatLayout(1, channels, bits, noiseBytes(dataBytes, 83));
     layout.blockAlign = blockAlign;
-    layout.data = noiseBytes(dataBytes, 83);
     return buildWav(layout);
 }
 
 Bytes aiffShaped(std::uint16_t channels, std::uint16_t sampleSize, std::size_t dataBytes) {
-    AiffLayout layout;
-    layout.channels = channels;
-    layout.sampleSize = sampleSize;
-    layout.data = noiseBytes(dataBytes, 84);
-    return buildAiff(layout);
+    return buildAiff(aiffLayout("", channels, sampleSize, noiseBytes(dataBytes, 84)));
 }
 
 TEST_F(Hostile, AbsurdChannelCountsAndSampleSizes) {

@@ -16,30 +16,20 @@ namespace {
 
 using prepare::Prepared;
 
-Bytes wavOf(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, std::size_t dataBytes = 64) {
-    WavLayout layout;
-    layout.formatTag = tag;
-    layout.channels = channels;
-    layout.bitsPerSample = bits;
-    layout.data = noiseBytes(dataBytes, 71);
-    return buildWav(layout);
+Bytes wavOf(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits) {
+    return buildWav(formatLayout(tag, channels, bits, noiseBytes(64, 71)));
 }
 
-Bytes extensibleOf(Extensible extensible, std::uint16_t bits = 16, std::uint32_t fmtSize = 40) {
-    WavLayout layout;
-    layout.bitsPerSample = bits;
+Bytes extensibleOf(Extensible extensible, std::uint16_t bits = 16) {
+    WavLayout layout = formatLayout(1, 1, bits, noiseBytes(64, 72));
     layout.extensible = extensible;
-    layout.fmtSize = fmtSize;
-    layout.data = noiseBytes(64, 72);
     return buildWav(layout);
 }
 
 // An extensible header cut to the plain format chunk's 18 bytes: no GUID.
 Bytes extensibleWithoutGuid() {
-    WavLayout layout;
-    layout.formatTag = 0xFFFE;
+    WavLayout layout = formatLayout(0xFFFE, 1, 16, noiseBytes(64, 73));
     layout.fmtSize = 18;
-    layout.data = noiseBytes(64, 73);
     return buildWav(layout);
 }
 
@@ -52,11 +42,8 @@ Bytes extensibleSizedWithoutGuid() {
 }
 
 Bytes withBlockAlign(std::uint16_t channels, std::uint16_t bits, std::uint16_t blockAlign) {
-    WavLayout layout;
-    layout.channels = channels;
-    layout.bitsPerSample = bits;
+    WavLayout layout = formatLayout(1, channels, bits, noiseBytes(blockAlign * 10u, 74));
     layout.blockAlign = blockAlign;
-    layout.data = noiseBytes(blockAlign * 10u, 74);
     return buildWav(layout);
 }
 
@@ -72,18 +59,12 @@ Bytes withoutDataChunk(Bytes file) {
 }
 
 Bytes aiffOf(std::string compression, std::uint16_t channels = 1, std::uint16_t sampleSize = 16) {
-    AiffLayout layout;
-    layout.compression = std::move(compression);
-    layout.channels = channels;
-    layout.sampleSize = sampleSize;
-    layout.data = noiseBytes(64, 75);
-    return buildAiff(layout);
+    return buildAiff(aiffLayout(std::move(compression), channels, sampleSize, noiseBytes(64, 75)));
 }
 
 // An AIFF file of the chunks whose tags are kept.
 Bytes aiffWithout(const std::string& tag) {
-    AiffLayout layout;
-    layout.data = noiseBytes(64, 76);
+    const AiffLayout layout = aiffLayout("", 1, 16, noiseBytes(64, 76));
     std::vector<Chunk> chunks;
     for (const Chunk& chunk : {aiffCommon(layout), aiffSoundData(layout), Chunk{"NAME", Bytes(3, 'x')}}) {
         if (chunk.id != tag) chunks.push_back(chunk);

@@ -1,6 +1,7 @@
 #include "support/aiff_builder.h"
 
 #include <cmath>
+#include <utility>
 
 void appendU16BE(Bytes& bytes, std::uint32_t value) {
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -36,6 +37,15 @@ std::array<std::uint8_t, 10> extendedRate(double rate) {
     bytes[1] = static_cast<std::uint8_t>(signAndExponent);
     for (std::size_t i = 0; i < 8; ++i) bytes[2 + i] = static_cast<std::uint8_t>(mantissa >> (56 - 8 * i));
     return bytes;
+}
+
+AiffLayout aiffLayout(std::string compression, std::uint16_t channels, std::uint16_t sampleSize, Bytes data) {
+    AiffLayout layout;
+    layout.compression = std::move(compression);
+    layout.channels = channels;
+    layout.sampleSize = sampleSize;
+    layout.data = std::move(data);
+    return layout;
 }
 
 std::uint32_t aiffSampleBytes(const AiffLayout& layout) {

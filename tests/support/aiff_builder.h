@@ -26,6 +26,10 @@ struct AiffLayout {
     bool padOddChunks = true;         // the pad byte behind odd-sized chunks
 };
 
+// The layout of a file of that compression type ("" for AIFF), channels
+// and sample size around data, else the defaults.
+AiffLayout aiffLayout(std::string compression, std::uint16_t channels, std::uint16_t sampleSize, Bytes data);
+
 // Bytes of one sample of one channel as a reader takes them from the layout.
 std::uint32_t aiffSampleBytes(const AiffLayout& layout);
 // The common chunk and the sound data chunk of the layout.

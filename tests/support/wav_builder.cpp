@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 void appendU16(Bytes& bytes, std::uint32_t value) {
     bytes.push_back(static_cast<std::uint8_t>(value));
@@ -78,6 +79,15 @@ Bytes buildWav(const WavLayout& layout) {
     for (const Chunk& chunk : layout.chunksAfter) appendChunk(bytes, chunk.id, chunk.body, layout.padOddChunks);
     if (!layout.riffSizeField) setRiffSize(bytes, bytes.size() - 8);
     return bytes;
+}
+
+WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data) {
+    WavLayout layout;
+    layout.formatTag = formatTag;
+    layout.channels = channels;
+    layout.bitsPerSample = bitsPerSample;
+    layout.data = std::move(data);
+    return layout;
 }
 
 Bytes samples8(const std::vector<int>& values) {

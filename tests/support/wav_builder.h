@@ -42,6 +42,8 @@ struct WavLayout {
 };
 
 Bytes buildWav(const WavLayout& layout);
+// The layout of a file of that format around data, else the defaults.
+WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data);
 // The bytes ahead of the data chunk's body, for a file whose data chunk holds
 // dataSize bytes and comes last (layout.data and chunksAfter are not used):
 // the caller streams the data behind it, and the pad byte when one is due,
