@@ -16,6 +16,7 @@
 #include "driver/command_line.h"
 #include "little_endian.h"
 #include "prepare_fixture.h"
+#include "support/failing_files.h"
 #include "support/memory_pack.h"
 #include "xi_layout.h"
 
@@ -37,21 +38,18 @@ bool madeXiFile(FileOutcome outcome) {
 // What must hold for every file, whatever became of it.
 void expectClean(MemoryPack& pack) {
     switch (pack.prepared) {
+        case Prepared::Refused: EXPECT_GT(pack.preparation.refusal.length, 0u); [[fallthrough]];
         case Prepared::NotSound:
-        case Prepared::Refused:
-            if (pack.prepared == Prepared::Refused) {
-                EXPECT_GT(pack.preparation.refusal.length, 0u);
-            }
             EXPECT_FALSE(pack.result.reported);
             EXPECT_TRUE(pack.xi.empty());
             return;
-        case Prepared::Changed: {
+        case Prepared::Changed:
             EXPECT_TRUE(pack.result.reported) << "the copy is a WAV file";
+            EXPECT_NE(pack.result.outcome, FileOutcome::WavRefused) << "the converter takes every copy";
             EXPECT_FALSE(pack.copyReadPastFile);
             EXPECT_FALSE(pack.copy.readFailed);
             EXPECT_EQ(readWhole(pack.copy).size(), platform::inputLength(pack.copy));
             break;
-        }
         case Prepared::AsIs: EXPECT_TRUE(pack.result.reported); break;
     }
     EXPECT_NE(pack.result.outcome, FileOutcome::CantRead);
@@ -95,18 +93,10 @@ std::size_t chunkAt(const Bytes& file, const std::string& tag) {
     return static_cast<std::size_t>(at - file.begin());
 }
 
-Bytes loudStereo(std::size_t frames = 64) {
-    WavLayout layout;
-    layout.channels = 2;
-    layout.data = noiseBytes(4 * frames, 81);
-    return buildWav(layout);
-}
+Bytes loudStereo() { return buildWav(formatLayout(1, 2, 16, noiseBytes(4 * 64, 81))); }
 
 AiffLayout loudAiff(std::uint16_t channels = 2) {
-    AiffLayout layout;
-    layout.channels = channels;
-    layout.data = noiseBytes(2u * channels * 64, 82);
-    return layout;
+    return aiffLayout("", channels, 16, noiseBytes(2u * channels * 64, 82));
 }
 
 Bytes wavShaped(std::uint16_t channels, std::uint16_t bits, std::uint16_t blockAlign, std::size_t dataBytes) {
@@ -303,6 +293,26 @@ TEST_F(Hostile, RatesThatAreNoNumbersAreTheConvertersInvalidRate) {
     stereoZero.sampleRate = 0;
     stereoZero.data = noiseBytes(256, 86);
     EXPECT_EQ(packBoth(buildWav(stereoZero)).result.outcome, FileOutcome::InvalidRate);
+}
+
+// A read of the file that fails while its copy is converted ends the copy's
+// data there: the converter's read message, and no XI file.
+TEST_F(Hostile, AReadOfTheFileThatFailsMidway) {
+    const Bytes bytes = buildWav(formatLayout(1, 3, 24, noiseBytes(9 * 30000, 91)));
+    for (const Settings& settings : {Settings{}, idiotMode()}) {
+        for (std::uint64_t failFrom = 44; failFrom < bytes.size(); failFrom += 9 * 2999) {
+            SCOPED_TRACE(failFrom);
+            static MemoryPack pack;
+            platform::InputFile file;
+            openMemoryInput(file, bytes);
+            const FailingReads failing(file, failFrom);
+            packInMemory(pack, file, settings);
+            EXPECT_EQ(pack.prepared, Prepared::Changed);
+            EXPECT_EQ(pack.result.outcome, FileOutcome::CantRead);
+            EXPECT_TRUE(pack.xi.empty());
+            platform::closeInput(file);
+        }
+    }
 }
 
 // Every length from nothing to the whole file, of files with chunks of
