@@ -3,6 +3,7 @@
 // file is skipped. Also the 80-bit rates of AIFF files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -72,6 +73,15 @@ Bytes aiffWithout(const std::string& tag) {
     return formFile("AIFF", chunks);
 }
 
+// An AIFF file that ends within the header of its chunk of that tag, the
+// tag and two bytes of its size in the file.
+Bytes aiffEndingInHeaderOf(const std::string& tag) {
+    Bytes file = aiffOf("");
+    const auto at = std::search(file.begin() + 12, file.end(), tag.begin(), tag.end());
+    file.erase(at + 6, file.end());
+    return file;
+}
+
 struct RefusalCase {
     const char* name;
     Bytes file;
@@ -118,6 +128,8 @@ TEST(Refusals, EachUndecodableKindNamesItsCause) {
         {"AIFC fl32 without channels", aiffOf("fl32", 0, 32), "a file without channels cannot be decoded"},
         {"AIFF without COMM", aiffWithout("COMM"), "no COMM chunk found"},
         {"AIFF without SSND", aiffWithout("SSND"), "no SSND chunk found"},
+        {"AIFF ending in the SSND header", aiffEndingInHeaderOf("SSND"), "no SSND chunk found"},
+        {"AIFF ending in the COMM header", aiffEndingInHeaderOf("COMM"), "no COMM chunk found"},
         {"AIFC of neither", formFile("AIFC", {{"FVER", Bytes(4, 0)}}), "no COMM chunk found"},
     };
     for (const RefusalCase& c : cases) {
