@@ -69,7 +69,9 @@ Chunk aiffCommon(const AiffLayout& layout) {
     body.insert(body.end(), rate.begin(), rate.end());
     if (!layout.compression.empty()) {
         appendText(body, layout.compression);
-        body.insert(body.end(), {0, 0});  // an empty name, padded to an even length
+        body.push_back(static_cast<std::uint8_t>(layout.compressionName.size()));
+        appendText(body, layout.compressionName);
+        if (layout.compressionName.size() % 2 == 0) body.push_back(0);  // the name padded to an even length
     }
     return common;
 }

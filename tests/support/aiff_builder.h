@@ -13,6 +13,7 @@
 
 struct AiffLayout {
     std::string compression;  // empty: an AIFF file; else an AIFC file of this compression type
+    std::string compressionName = "made to measure";  // AIFC: the type's name, as writers give one
     std::uint16_t channels = 1;
     std::uint16_t sampleSize = 16;
     double sampleRate = 44100;
