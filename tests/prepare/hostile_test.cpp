@@ -125,6 +125,8 @@ TEST_F(Hostile, AbsurdChannelCountsAndSampleSizes) {
         {"AIFF of 65535 channels", aiffShaped(65535, 8, 65535 * 3), Prepared::Changed},
         {"AIFF of 0 bits", aiffShaped(1, 0, 64), Prepared::Refused},
         {"AIFF of 7 bits", aiffShaped(1, 7, 64), Prepared::Refused},
+        {"AIFF ending in an empty SSND chunk", formFile("AIFF", {aiffCommon(loudAiff()), {"SSND", {}}}),
+         Prepared::Changed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
