@@ -63,6 +63,8 @@ std::vector<DecodingCase> wavCases() {
     pcm(6, 20, "6 channels, 20-bit: mixed to mono 16-bit");
     pcm(7, 16, "7 channels: mixed to mono 16-bit");
     pcm(8, 12, "8 channels, 12-bit: mixed to mono 16-bit");
+    pcm(1, 9, "9-bit: converted to 16-bit");
+    pcm(2, 17, "stereo, 17-bit: mixed to mono 16-bit");
     pcm(1, 12, "12-bit: converted to 16-bit");
     pcm(1, 20, "20-bit: converted to 16-bit");
     pcm(1, 24, "24-bit: converted to 16-bit");
@@ -235,6 +237,8 @@ std::vector<DecodingCase> aiffCases() {
     aiff("AIFF 8-bit stereo", "", 2, 8, pcmNoise(2, 8), "AIFF, stereo, 8-bit: mixed to mono 16-bit");
     aiff("AIFF 16-bit, 6 channels", "", 6, 16, pcmNoise(6, 16), "AIFF, 6 channels: mixed to mono 16-bit", 96000);
     aiff("AIFF 12-bit", "", 1, 12, pcmNoise(1, 12), "AIFF, 12-bit: converted to 16-bit");
+    aiff("AIFF 9-bit", "", 1, 9, pcmNoise(1, 9), "AIFF, 9-bit: converted to 16-bit");
+    aiff("AIFF 17-bit stereo", "", 2, 17, pcmNoise(2, 17), "AIFF, stereo, 17-bit: mixed to mono 16-bit");
     aiff("AIFC NONE stereo", "NONE", 2, 16, pcmNoise(2, 16), "AIFC, stereo: mixed to mono 16-bit");
     aiff("AIFC twos 24-bit", "twos", 1, 24, pcmNoise(1, 24), "AIFC, 24-bit: converted to 16-bit");
     aiff("AIFC sowt 24-bit stereo", "sowt", 2, 24, pcmNoise(2, 24), "AIFC, stereo, 24-bit: mixed to mono 16-bit");
