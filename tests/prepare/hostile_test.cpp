@@ -125,7 +125,7 @@ TEST_F(Hostile, AbsurdChannelCountsAndSampleSizes) {
         {"AIFF of 65535 channels", aiffShaped(65535, 8, 65535 * 3), Prepared::Changed},
         {"AIFF of 0 bits", aiffShaped(1, 0, 64), Prepared::Refused},
         {"AIFF of 7 bits", aiffShaped(1, 7, 64), Prepared::Refused},
-        {"AIFF ending in an empty SSND chunk", formFile("AIFF", {aiffCommon(loudAiff()), {"SSND", {}}}),
+        {"AIFF 8-bit ending in an empty SSND chunk", formFile("AIFF", {aiffCommon(aiffLayout("", 1, 8, {})), {"SSND", {}}}),
          Prepared::Changed},
     };
     for (const auto& c : cases) {
@@ -250,7 +250,7 @@ TEST_F(Hostile, CopiesUpToTheLargestThatWavSizesCount) {
         SCOPED_TRACE(c.name);
         platform::InputFile file;
         platform::openInputFrom(file, SPARSE_SOURCE, reinterpret_cast<std::intptr_t>(&c.head), c.length);
-        static prepare::Preparation preparation;
+        prepare::Preparation preparation;
         platform::InputFile copy;
         const Prepared prepared = prepare::prepareFile(preparation, file, copy);
         if (c.copyLength == 0) {

@@ -124,6 +124,7 @@ TEST(Refusals, EachUndecodableKindNamesItsCause) {
         {"AIFC of a type like a known one", aiffOf("sowe"), "AIFC compression 'sowe' cannot be decoded"},
         {"AIFF 36-bit, 3 channels", aiffOf("", 3, 36), "36-bit samples cannot be decoded"},
         {"AIFF 0-bit", aiffOf("", 1, 0), "0-bit samples cannot be decoded"},
+        {"AIFF 33-bit", aiffOf("", 1, 33), "33-bit samples cannot be decoded"},
         {"AIFC twos 7-bit", aiffOf("twos", 1, 7), "7-bit samples cannot be decoded"},
         {"AIFF without channels", aiffOf("", 0, 16), "a file without channels cannot be decoded"},
         {"AIFC fl32 without channels", aiffOf("fl32", 0, 32), "a file without channels cannot be decoded"},
@@ -196,6 +197,33 @@ TEST(Refusals, FilesOfNoSoundKindAreSkipped) {
     }
 }
 
+// krivelan-pack prepares file after file with one preparation: each gets
+// its own change or refusal, nothing of the one before.
+TEST(Refusals, OnePreparationServesFileAfterFile) {
+    static prepare::Preparation preparation;
+    const struct {
+        Bytes file;
+        Prepared outcome;
+        std::string_view text;
+    } files[] = {
+        {wavOf(1, 2, 16), Prepared::Changed, "stereo: mixed to mono 16-bit"},
+        {aiffOf("ulaw"), Prepared::Changed, "AIFC, µ-law: decoded to 16-bit"},
+        {aiffOf("ima4"), Prepared::Refused, "AIFC compression 'ima4' cannot be decoded"},
+        {wavOf(3, 1, 32), Prepared::Changed, "32-bit float: converted to 16-bit"},
+        {wavOf(0x55, 1, 0), Prepared::Refused, "MP3 cannot be decoded"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.text);
+        platform::InputFile file;
+        openMemoryInput(file, f.file);
+        platform::InputFile copy;
+        EXPECT_EQ(prepare::prepareFile(preparation, file, copy), f.outcome);
+        EXPECT_EQ(f.outcome == Prepared::Changed ? preparation.change.view() : preparation.refusal.view(), f.text);
+        platform::closeInput(copy);
+        platform::closeInput(file);
+    }
+}
+
 std::array<std::uint8_t, 10> extended(std::uint16_t signAndExponent, std::uint64_t mantissa) {
     std::array<std::uint8_t, 10> bytes{};
     bytes[0] = static_cast<std::uint8_t>(signAndExponent >> 8);
@@ -216,6 +244,7 @@ TEST(Refusals, RatesFromTheExtendedFloat) {
         {"1", extendedRate(1), 1},
         {"22050.4 rounds down", extendedRate(22050.4), 22050},
         {"22050.5 rounds up", extendedRate(22050.5), 22051},
+        {"22050.5 less 2^-20 rounds down", extendedRate(22050.5 - 1.0 / 1048576), 22050},
         {"0.5 is 1", extendedRate(0.5), 1},
         {"0.49 is none", extendedRate(0.49), 0},
         {"0", extendedRate(0), 0},
