@@ -109,6 +109,14 @@ Bytes aiffShaped(std::uint16_t channels, std::uint16_t sampleSize, std::size_t d
     return buildAiff(aiffLayout("", channels, sampleSize, noiseBytes(dataBytes, 84)));
 }
 
+// An 8-bit mono file of 100 frames whose sound data chunk, last in the
+// file, holds none of them, nor even its offset and block size.
+Bytes emptySoundData() {
+    AiffLayout layout = aiffLayout("", 1, 8, {});
+    layout.framesField = 100;
+    return formFile("AIFF", {aiffCommon(layout), {"SSND", {}}});
+}
+
 TEST_F(Hostile, AbsurdChannelCountsAndSampleSizes) {
     const struct {
         const char* name;
@@ -125,8 +133,7 @@ TEST_F(Hostile, AbsurdChannelCountsAndSampleSizes) {
         {"AIFF of 65535 channels", aiffShaped(65535, 8, 65535 * 3), Prepared::Changed},
         {"AIFF of 0 bits", aiffShaped(1, 0, 64), Prepared::Refused},
         {"AIFF of 7 bits", aiffShaped(1, 7, 64), Prepared::Refused},
-        {"AIFF 8-bit ending in an empty SSND chunk", formFile("AIFF", {aiffCommon(aiffLayout("", 1, 8, {})), {"SSND", {}}}),
-         Prepared::Changed},
+        {"AIFF 8-bit ending in an empty SSND chunk", emptySoundData(), Prepared::Changed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
