@@ -66,10 +66,16 @@ Bytes slice(const Bytes& whole, std::uint64_t offset, std::size_t count) {
     return Bytes(begin, begin + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(count, whole.size() - offset)));
 }
 
-// A read straight from the copy's source, past every buffer of the platform.
+// A read straight from the copy's source, past every buffer of the platform;
+// it must leave the buffer alone behind what it delivers.
 Bytes readSource(const platform::InputFile& copy, std::uint64_t offset, std::size_t count) {
-    Bytes bytes(count + 1);
-    bytes.resize(copy.source->readAt(copy, bytes.data(), count, offset));
+    constexpr std::uint8_t UNTOUCHED = 0xA7;
+    Bytes bytes(count + 1, UNTOUCHED);
+    const std::size_t delivered = copy.source->readAt(copy, bytes.data(), count, offset);
+    EXPECT_EQ(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(delivered), bytes.end(), UNTOUCHED),
+              static_cast<std::ptrdiff_t>(bytes.size() - delivered))
+        << "written beyond the " << delivered << " bytes delivered at " << offset;
+    bytes.resize(delivered);
     return bytes;
 }
 
