@@ -34,11 +34,11 @@ Bytes extensibleWithoutGuid() {
     return buildWav(layout);
 }
 
-// A whole extensible header whose chunk size leaves its GUID out: what
-// stands there is no part of the format.
-Bytes extensibleSizedWithoutGuid() {
+// A whole extensible header whose chunk size leaves (some of) its GUID
+// out: what stands there is no part of the format.
+Bytes extensibleSized(std::uint8_t fmtSize) {
     Bytes file = extensibleOf({});
-    file[16] = 24;
+    file[16] = fmtSize;
     return file;
 }
 
@@ -101,7 +101,9 @@ TEST(Refusals, EachUndecodableKindNamesItsCause) {
          "an unknown extensible format cannot be decoded"},
         {"an extensible header without its GUID", extensibleWithoutGuid(),
          "an unknown extensible format cannot be decoded"},
-        {"an extensible header sized without its GUID", extensibleSizedWithoutGuid(),
+        {"an extensible header sized without its GUID", extensibleSized(24),
+         "an unknown extensible format cannot be decoded"},
+        {"an extensible header sized a byte short", extensibleSized(39),
          "an unknown extensible format cannot be decoded"},
         {"extensible ADPCM", extensibleOf({.subFormat = 0x0002}), "ADPCM cannot be decoded"},
         {"extensible of another tag", extensibleOf({.subFormat = 0x0040}), "format 0x0040 cannot be decoded"},
