@@ -75,6 +75,7 @@ std::vector<DecodingCase> wavCases() {
     coded("float 64-bit, 5 channels", 3, 5, 64, floatNoise(5, 8), "5 channels, 64-bit float: mixed to mono 16-bit");
     coded("A-law", 6, 1, 8, noiseBytes(FRAMES, 3), "A-law: decoded to 16-bit");
     coded("A-law, 3 channels", 6, 3, 8, noiseBytes(3 * FRAMES, 4), "3 channels, A-law: mixed to mono 16-bit");
+    coded("A-law declaring 16 bits", 6, 1, 16, noiseBytes(FRAMES, 7), "A-law: decoded to 16-bit");
     coded("µ-law", 7, 1, 8, noiseBytes(FRAMES, 5), "µ-law: decoded to 16-bit");
     coded("µ-law stereo", 7, 2, 8, noiseBytes(2 * FRAMES, 6), "stereo, µ-law: mixed to mono 16-bit", 22050);
 

@@ -213,6 +213,8 @@ TEST(Refusals, OnePreparationServesFileAfterFile) {
         {aiffOf("ima4"), Prepared::Refused, "AIFC compression 'ima4' cannot be decoded"},
         {wavOf(3, 1, 32), Prepared::Changed, "32-bit float: converted to 16-bit"},
         {wavOf(0x55, 1, 0), Prepared::Refused, "MP3 cannot be decoded"},
+        {wavOf(1, 2, 7), Prepared::Refused, "7-bit samples cannot be decoded"},
+        {aiffOf("", 1, 40), Prepared::Refused, "40-bit samples cannot be decoded"},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.text);
