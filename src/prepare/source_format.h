@@ -38,8 +38,10 @@ inline std::uint64_t frameBytes(const SourceFormat& format) {
 
 // Mono 8- or 16-bit PCM: the values pass as they are, only their bytes may be
 // turned around (big-endian words, signed bytes); an 8-bit file stays 8-bit.
+// An AIFC type of wider samples ('in24' declaring 8 bits) is decoded instead.
 inline bool keepsSamples(const SourceFormat& format) {
-    return format.encoding == Encoding::Pcm && format.channels == 1 && (format.bits == 8 || format.bits == 16);
+    return format.encoding == Encoding::Pcm && format.channels == 1 && (format.bits == 8 || format.bits == 16) &&
+           format.sampleBytes * 8u == format.bits;
 }
 
 // Bytes of one sample of the converter's copy: 1 for kept 8-bit data, else 2.

@@ -5,25 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/console.h"
-#include "console/renderers.h"
 #include "driver/batch.h"
-#include "driver/command_line.h"
+#include "fuzz_input.h"
 #include "little_endian.h"
 #include "platform/platform.h"
 #include "support/memory_files.h"
 #include "xi/xi_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool started = false;
-    if (!started) {
-        console::initConsole(console::silentRenderer(), 80, 25);
-        started = true;
-    }
     if (size == 0) return 0;
-    Settings settings;
-    settings.idiotMode = data[0] == 0xFF;
-    setTriggerLevels(settings, data[0] % 101);
+    const Settings settings = fuzzSettings(data[0]);
 
     static ConversionJob job;
     job = ConversionJob{};

@@ -1,11 +1,64 @@
-// Writes the fuzzer's seed corpus: small WAV files of the shapes the converter
-// meets, each behind the settings byte that the fuzz target reads first.
+// Writes the fuzzers' seed corpus: small WAV files of the shapes the converter
+// meets, and the WAV files it refuses and AIFF files that the preparing
+// stage decodes or refuses, each behind the settings byte that both fuzz
+// targets read first.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/aiff_builder.h"
 #include "support/wav_builder.h"
+
+namespace {
+
+// A sound that rises from silence and swings, as bytes of any width.
+Bytes swinging(std::size_t bytes) {
+    Bytes data(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i < bytes / 4 ? 0 : (i * 37) % 251);
+    return data;
+}
+
+void addPreparedSeeds(std::vector<Bytes>& seeds) {
+    const auto wav = [&](std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, std::size_t dataBytes) {
+        seeds.push_back(buildWav(formatLayout(tag, channels, bits, swinging(dataBytes))));
+    };
+    wav(1, 2, 24, 600);    // stereo 24-bit
+    wav(3, 1, 32, 400);    // float
+    wav(3, 3, 64, 480);    // float 64-bit, 3 channels
+    wav(6, 1, 8, 300);     // A-law
+    wav(7, 2, 8, 300);     // µ-law stereo
+    wav(0x11, 1, 4, 256);  // ADPCM
+    wav(3, 1, 16, 100);    // float 16-bit
+    WavLayout extensible = formatLayout(1, 2, 32, swinging(400));
+    extensible.extensible = Extensible{.subFormat = 3};
+    seeds.push_back(buildWav(extensible));
+    WavLayout ambiguous = formatLayout(1, 2, 24, swinging(400));
+    ambiguous.blockAlign = 8;  // 24-bit samples in 32-bit frames
+    seeds.push_back(buildWav(ambiguous));
+    WavLayout wrongLength = formatLayout(1, 1, 8, swinging(301));
+    wrongLength.riffSizeField = 1000;
+    seeds.push_back(buildWav(wrongLength));
+
+    const auto aiff = [&](std::string compression, std::uint16_t channels, std::uint16_t sampleSize,
+                          std::size_t dataBytes) {
+        AiffLayout layout = aiffLayout(std::move(compression), channels, sampleSize, swinging(dataBytes));
+        layout.chunksBefore = {{"NAME", Bytes(3, 'n')}};
+        seeds.push_back(buildAiff(layout));
+    };
+    aiff("", 1, 16, 600);
+    aiff("", 2, 8, 301);
+    aiff("", 1, 24, 600);
+    aiff("sowt", 2, 16, 600);
+    aiff("in32", 1, 32, 400);
+    aiff("fl32", 1, 32, 400);
+    aiff("FL64", 2, 64, 480);
+    aiff("alaw", 1, 16, 300);
+    aiff("ulaw", 3, 16, 300);
+    aiff("ima4", 1, 16, 340);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
@@ -34,6 +87,7 @@ int main(int argc, char** argv) {
     stereo.channels = 2;
     stereo.data = samples16({1, 2});
     seeds.push_back(buildWav(stereo));
+    addPreparedSeeds(seeds);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         for (std::uint8_t settings : {std::uint8_t{5}, std::uint8_t{0xFF}}) {
             Bytes seed(1 + seeds[i].size(), settings);

@@ -1,7 +1,8 @@
 // Replays files through the fuzz target's entry point, as libFuzzer replays
 // a corpus, so that the seeds and every kept finding also run in the
 // ordinary test suites (with gcc, and under the sanitizers).
-//   fuzz_replay FOLDER...
+//   fuzz_replay FOLDER...          (fuzz_pipeline)
+//   fuzz_prepare_replay FOLDER...  (fuzz_prepare)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

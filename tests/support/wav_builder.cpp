@@ -1,8 +1,10 @@
 #include "support/wav_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 void appendU16(Bytes& bytes, std::uint32_t value) {
     bytes.push_back(static_cast<std::uint8_t>(value));
@@ -25,6 +27,20 @@ void appendChunk(Bytes& bytes, const std::string& id, const Bytes& body, bool pa
     if (pad && body.size() % 2 == 1) bytes.push_back(0);
 }
 
+// The tail that every sub-format GUID standing for a format tag shares.
+constexpr std::uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+void appendExtensible(Bytes& format, const WavLayout& layout, const Extensible& extensible) {
+    format.resize(16, 0);
+    appendU16(format, 22);
+    appendU16(format, extensible.validBits.value_or(layout.bitsPerSample));
+    appendU32(format, extensible.channelMask);
+    appendU16(format, extensible.subFormat);
+    format.insert(format.end(), std::begin(GUID_TAIL), std::end(GUID_TAIL));
+    if (!extensible.standardGuid) format.back() ^= 0xFF;
+}
+
 void setRiffSize(Bytes& bytes, std::uint64_t size) {
     for (std::size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
 }
@@ -37,7 +53,7 @@ Bytes wavHeader(const WavLayout& layout, std::uint64_t dataSize) {
     appendU32(bytes, 0);
     appendText(bytes, "WAVE");
     Bytes format;
-    appendU16(format, layout.formatTag);
+    appendU16(format, layout.extensible ? 0xFFFE : layout.formatTag);
     appendU16(format, layout.channels);
     appendU32(format, static_cast<std::uint32_t>(layout.sampleRate));
     const std::uint16_t align =
@@ -45,7 +61,8 @@ Bytes wavHeader(const WavLayout& layout, std::uint64_t dataSize) {
     appendU32(format, static_cast<std::uint32_t>(layout.sampleRate) * align);
     appendU16(format, align);
     appendU16(format, layout.bitsPerSample);
-    format.resize(layout.fmtSize, 0);
+    if (layout.extensible) appendExtensible(format, layout, *layout.extensible);
+    format.resize(layout.extensible ? std::max<std::size_t>(layout.fmtSize, format.size()) : layout.fmtSize, 0);
     appendChunk(bytes, "fmt ", format, layout.padOddChunks);
     for (const Chunk& chunk : layout.chunksBefore) appendChunk(bytes, chunk.id, chunk.body, layout.padOddChunks);
     appendText(bytes, "data");
@@ -62,6 +79,15 @@ Bytes buildWav(const WavLayout& layout) {
     for (const Chunk& chunk : layout.chunksAfter) appendChunk(bytes, chunk.id, chunk.body, layout.padOddChunks);
     if (!layout.riffSizeField) setRiffSize(bytes, bytes.size() - 8);
     return bytes;
+}
+
+WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data) {
+    WavLayout layout;
+    layout.formatTag = formatTag;
+    layout.channels = channels;
+    layout.bitsPerSample = bitsPerSample;
+    layout.data = std::move(data);
+    return layout;
 }
 
 Bytes samples8(const std::vector<int>& values) {

@@ -16,13 +16,23 @@ struct Chunk {
     Bytes body;
 };
 
+// The extensible format header's extra fields: the 40-byte format chunk
+// with tag 0xFFFE and a sub-format GUID.
+struct Extensible {
+    std::uint16_t subFormat = 1;             // the format tag its GUID stands for
+    std::optional<std::uint16_t> validBits = std::nullopt;  // default: bitsPerSample
+    std::uint32_t channelMask = 0;
+    bool standardGuid = true;                // false: a GUID that stands for no tag
+};
+
 struct WavLayout {
-    std::uint16_t formatTag = 1;
+    std::uint16_t formatTag = 1;              // written as 0xFFFE when extensible is set
     std::uint16_t channels = 1;
     std::int32_t sampleRate = 44100;
     std::uint16_t bitsPerSample = 16;
     std::optional<std::uint16_t> blockAlign;  // default: channels x bytes per sample
-    std::uint32_t fmtSize = 16;               // bytes of format chunk body (extra bytes zero)
+    std::uint32_t fmtSize = 16;               // bytes of format chunk body (extra bytes zero); 40 at least when extensible
+    std::optional<Extensible> extensible;
     std::vector<Chunk> chunksBefore;          // between the format and the data chunk
     Bytes data;
     std::vector<Chunk> chunksAfter;
@@ -32,6 +42,8 @@ struct WavLayout {
 };
 
 Bytes buildWav(const WavLayout& layout);
+// The layout of a file of that format around data, else the defaults.
+WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data);
 // The bytes ahead of the data chunk's body, for a file whose data chunk holds
 // dataSize bytes and comes last (layout.data and chunksAfter are not used):
 // the caller streams the data behind it, and the pad byte when one is due,
