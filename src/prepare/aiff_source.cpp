@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "big_endian.h"
+#include "prepare/chunk_walk.h"
 #include "prepare/converter_copy.h"
 #include "prepare/sample_decoding.h"
 
 namespace prepare {
 namespace {
 
-constexpr std::size_t CHUNK_HEADER_SIZE = 8;
 constexpr std::uint64_t FIRST_CHUNK = 12;
 
 // The common chunk's fields, from its body's start.
@@ -26,44 +26,6 @@ constexpr std::size_t COMM_BYTES = 22;
 constexpr std::size_t SSND_HEADER_SIZE = 8;
 
 bool hasTag(const std::uint8_t* bytes, const char (&tag)[5]) { return std::memcmp(bytes, tag, 4) == 0; }
-
-// Reads bytes at offset; what the file does not deliver counts as zero.
-template <std::size_t N>
-std::array<std::uint8_t, N> bytesAt(platform::InputFile& input, std::uint64_t offset, std::size_t count = N) {
-    std::array<std::uint8_t, N> bytes{};
-    platform::seekInput(input, offset);
-    platform::readInput(input, bytes.data(), count < N ? count : N);
-    return bytes;
-}
-
-struct FoundChunk {
-    bool found = false;
-    std::uint64_t body = 0;
-    std::uint32_t size = 0;
-};
-
-struct AiffChunks {
-    FoundChunk common;
-    FoundChunk soundData;
-};
-
-// One walk over the chunks to the file's end, with or without the pad byte
-// behind odd-sized chunks that the format asks for and some writers leave
-// out; the first chunk of each kind counts. Positions grow by at least 8
-// bytes a step, so the walk ends for every input.
-AiffChunks walkChunks(platform::InputFile& input, bool padded) {
-    AiffChunks chunks;
-    const std::uint64_t end = platform::inputLength(input);
-    for (std::uint64_t position = FIRST_CHUNK; position + CHUNK_HEADER_SIZE <= end;) {
-        const auto header = bytesAt<CHUNK_HEADER_SIZE>(input, position);
-        const FoundChunk chunk = {true, position + CHUNK_HEADER_SIZE, loadU32BE(header.data() + 4)};
-        if (hasTag(header.data(), "COMM") && !chunks.common.found) chunks.common = chunk;
-        if (hasTag(header.data(), "SSND") && !chunks.soundData.found) chunks.soundData = chunk;
-        if (chunks.common.found && chunks.soundData.found) break;
-        position = chunk.body + chunk.size + (padded ? (chunk.size & 1u) : 0u);
-    }
-    return chunks;
-}
 
 struct Compression {
     char type[5];
@@ -164,18 +126,18 @@ Reading readAiffSource(platform::InputFile& input, SourceFormat& format, Refusal
     } else {
         return Reading::OtherKind;
     }
-    AiffChunks chunks = walkChunks(input, true);
-    if (!chunks.common.found || !chunks.soundData.found) chunks = walkChunks(input, false);
-    if (!chunks.common.found) {
+    const auto [common, soundData] =
+        findChunks<2>(input, FIRST_CHUNK, ChunkSizes::BigEndian, {{"COMM", "SSND"}});
+    if (!common.found) {
         refusal.assign("no COMM chunk found");
         return Reading::Undecodable;
     }
-    if (!readCommon(input, chunks.common, format, refusal)) return Reading::Undecodable;
-    if (!chunks.soundData.found) {
+    if (!readCommon(input, common, format, refusal)) return Reading::Undecodable;
+    if (!soundData.found) {
         refusal.assign("no SSND chunk found");
         return Reading::Undecodable;
     }
-    placeFrames(input, chunks.soundData, format);
+    placeFrames(input, soundData, format);
     if (!copyFits(format)) {
         refusal.assign(TOO_LONG);
         return Reading::Undecodable;
