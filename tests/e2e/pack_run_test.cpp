@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/aiff_builder.h"
 #include "support/converter_run.h"
 #include "support/scratch_dir.h"
 #include "support/wav_builder.h"
@@ -162,49 +163,16 @@ ChangedSound aLaw() {
     return sound;
 }
 
-void appendU16BE(Bytes& bytes, std::uint32_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(value));
-}
-
-void appendU32BE(Bytes& bytes, std::uint32_t value) {
-    appendU16BE(bytes, value >> 16);
-    appendU16BE(bytes, value & 0xFFFF);
-}
-
-void appendAiffChunk(Bytes& bytes, const std::string& id, const Bytes& body) {
-    appendText(bytes, id);
-    appendU32BE(bytes, static_cast<std::uint32_t>(body.size()));
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    if (body.size() % 2 == 1) bytes.push_back(0);
-}
-
-// A mono AIFF file of the given samples (signed, big-endian) at a whole rate,
-// which the 80-bit extended number of its common chunk holds exactly.
+// A mono AIFF file of the given samples (signed, big-endian).
 Bytes aiffFile(const std::vector<int>& samples, int bits, std::uint32_t rate) {
-    Bytes common;
-    appendU16BE(common, 1);
-    appendU32BE(common, static_cast<std::uint32_t>(samples.size()));
-    appendU16BE(common, static_cast<std::uint32_t>(bits));
-    int top = 31;
-    while ((rate >> top) == 0) --top;
-    appendU16BE(common, static_cast<std::uint32_t>(16383 + top));
-    appendU32BE(common, rate << (31 - top));
-    appendU32BE(common, 0);
-    Bytes sound(8, 0);  // offset and block size
+    Bytes data;
     for (int sample : samples) {
-        if (bits == 16) appendU16BE(sound, static_cast<std::uint16_t>(sample));
-        if (bits == 8) sound.push_back(static_cast<std::uint8_t>(sample));
+        if (bits == 16) appendU16BE(data, static_cast<std::uint16_t>(sample));
+        if (bits == 8) data.push_back(static_cast<std::uint8_t>(sample));
     }
-    Bytes chunks;
-    appendText(chunks, "AIFF");
-    appendAiffChunk(chunks, "COMM", common);
-    appendAiffChunk(chunks, "SSND", sound);
-    Bytes file;
-    appendText(file, "FORM");
-    appendU32BE(file, static_cast<std::uint32_t>(chunks.size()));
-    file.insert(file.end(), chunks.begin(), chunks.end());
-    return file;
+    AiffLayout layout = aiffLayout("", 1, static_cast<std::uint16_t>(bits), data);
+    layout.sampleRate = rate;
+    return buildAiff(layout);
 }
 
 // A mono AIFF whose samples are kept: 16-bit words turned around, or an odd
