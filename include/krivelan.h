@@ -81,6 +81,16 @@ struct DeltaState {
     std::uint16_t previousSample = 0;
 };
 
+// A loop that a file stores for samplers (WAV's smpl chunk, AIFF's INST and
+// MARK chunks), in sample frames of its data, the end exclusive. Only
+// krivelan-pack sets one; the converter never does.
+enum class LoopKind : std::uint8_t { None, Forward, PingPong };
+struct StoredLoop {
+    LoopKind kind = LoopKind::None;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
 // The state of the one match being processed; cleared before each match.
 // The stages record their findings here, and the driver reports from them.
 struct ConversionJob {
@@ -97,7 +107,14 @@ struct ConversionJob {
     std::uint32_t cutBytes = 0;
     XiHeader xiHeader;
     DeltaState delta;
+    // Set ahead of the pipeline by krivelan-pack, from what the file stores
+    // or its name says: the loop, used instead of the loop detection, and the
+    // semitones by which the root note moves the recorded speed from C-5.
+    StoredLoop storedLoop;
+    double pitchShift = 0;
 };
+
+inline bool hasStoredLoop(const ConversionJob& job) { return job.storedLoop.kind != LoopKind::None; }
 
 // The one block buffer of the run, shared by the stages that read sample
 // data in blocks (the chunk walk, the trim analysis, the sample writer).

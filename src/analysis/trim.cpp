@@ -304,6 +304,11 @@ void findZeroCrossing(ConversionJob& job, platform::InputFile& input) {
 bool findSampleStart(ConversionJob& job, const Settings& settings, platform::InputFile& input) {
     job.maxAmplitude = 0;
     job.crossingFound = false;
+    // Frames behind a stored loop never sound: the trim sees the data up to
+    // the loop's end.
+    if (hasStoredLoop(job) && !settings.idiotMode) {
+        job.wav.dataSize = std::min<std::int64_t>(job.wav.dataSize, std::int64_t{job.storedLoop.end} * bytesPerSample(job.wav));
+    }
     if (settings.idiotMode || job.loopDetected) {
         // Such samples are copied whole: nothing is read, nothing cut.
         job.crossingFound = true;
@@ -314,6 +319,8 @@ bool findSampleStart(ConversionJob& job, const Settings& settings, platform::Inp
         SampleBlocks data = blocksOf(job.wav, input);
         if (!scanData(job, settings, data)) return false;
         searchData(job, data);
+        // The cut never reaches into a stored loop.
+        if (hasStoredLoop(job)) job.cutSamples = std::min(job.cutSamples, job.storedLoop.start);
         job.cutBytes = job.cutSamples * bytesPerSample(job.wav);
     }
     return true;

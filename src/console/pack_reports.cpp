@@ -1,7 +1,9 @@
 #include "console/pack_reports.h"
 
 #include "console/console.h"
+#include "console/number_format.h"
 #include "console/run_messages.h"
+#include "krivelan.h"
 #include "utf8.h"
 
 namespace pack {
@@ -36,8 +38,10 @@ constexpr console::HelpPiece HELP_SCREEN[] = {
     {LIGHT_GREY, "sample which fits that minimum -", true},
     {DARK_GREY, "                       means 1:1 copy)  ", false},
     {LIGHT_GREY, "exactly: from previous zero cross", true},
-    {LIGHT_GREY, "                   --help, -h, /?   ─→  this screen", true},
-    {LIGHT_GREY, "                   --version        ─→  the version", true},
+    {LIGHT_GREY, "                   --stored, -s     ─→  loops and root notes stored in files", true},
+    {LIGHT_GREY, "                   --note-names, -n ─→  else root notes from names (Piano_C4)", true},
+    {LIGHT_GREY, "                   --c3             ─→  names call middle C C3, not C4", true},
+    {LIGHT_GREY, "                   --help, -h, /?   ─→  this screen (--version: the version)", true},
     {LIGHT_GREY, "", true},
     {LIGHT_GREY, "    example     :  krivelan-pack '*.*' 20  ─→  converts all WAV and AIFF", true},
     {LIGHT_GREY, "    ~~~~~~~~~~~~~                              files, triggered with 20 %", false},
@@ -45,6 +49,25 @@ constexpr console::HelpPiece HELP_SCREEN[] = {
 
 constexpr int CHANGE_COLUMN = 24;
 constexpr int REPORT_COLUMNS = 80;
+
+using RowText = FixedText<80>;
+
+void appendInteger(RowText& row, std::uint32_t number) {
+    row.append(console::formatInteger(number, 1).view());
+}
+
+// A row of its own below a file's line, from column 24 or further left.
+void reportRow(int colour, std::string_view text) {
+    const auto cells = static_cast<int>(utf8::countCharacters(text));
+    // The text ends by the last column but one: one that fills the row's
+    // last column moves the console on to the next row, and the line end
+    // behind it would leave an empty row.
+    const int fitting = REPORT_COLUMNS - cells;
+    console::moveTo(fitting < CHANGE_COLUMN ? (fitting > 1 ? fitting : 1) : CHANGE_COLUMN, console::currentRow());
+    console::setTextColour(colour);
+    console::writeText(text);
+    console::writeLineEnd();
+}
 
 }  // namespace
 
@@ -56,16 +79,38 @@ void reportPackVersion() {
     console::writeLineEnd();
 }
 
-void reportChange(std::string_view change) {
-    const auto cells = static_cast<int>(utf8::countCharacters(change));
-    // The text ends by the last column but one: one that fills the row's
-    // last column moves the console on to the next row, and the line end
-    // behind it would leave an empty row.
-    const int fitting = REPORT_COLUMNS - cells;
-    console::moveTo(fitting < CHANGE_COLUMN ? (fitting > 1 ? fitting : 1) : CHANGE_COLUMN, console::currentRow());
-    console::setTextColour(LIGHT_GREY);
-    console::writeText(change);
-    console::writeLineEnd();
+void reportChange(std::string_view change) { reportRow(LIGHT_GREY, change); }
+
+void reportStoredLoop(std::string_view kind, std::uint32_t firstFrame, std::uint32_t lastFrame) {
+    RowText row;
+    row.assign("stored loop: ");
+    row.append(kind);
+    row.append(", frames ");
+    appendInteger(row, firstFrame);
+    row.append(" to ");
+    appendInteger(row, lastFrame);
+    reportRow(LIGHT_GREY, row.view());
+}
+
+void reportLoopLeftOut(std::string_view reason) {
+    RowText row;
+    row.assign("stored loop left out: ");
+    row.append(reason);
+    reportRow(console::LIGHT_RED, row.view());
+}
+
+void reportRootNote(std::string_view note, int cents, std::string_view source) {
+    RowText row;
+    row.assign("root note ");
+    row.append(note);
+    if (cents != 0) {
+        row.append(cents > 0 ? " +" : " -");
+        appendInteger(row, static_cast<std::uint32_t>(cents > 0 ? cents : -cents));
+        row.append(" cents");
+    }
+    row.append(" from ");
+    row.append(source);
+    reportRow(LIGHT_GREY, row.view());
 }
 
 }  // namespace pack

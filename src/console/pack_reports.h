@@ -3,6 +3,7 @@
 // before it was converted.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace pack {
@@ -20,5 +21,13 @@ void reportPackVersion();
 // messages stand, or further left where a long one would reach the last of
 // the 80 columns.
 void reportChange(std::string_view change);
+
+// The rows of what krivelan-pack took from the file beyond its samples, in
+// the same place: its stored loop, by kind and first and last frame, or why
+// it was left out (in light red); the root note used, with the cents the
+// file detunes it by, and where it came from ("the file", "its name").
+void reportStoredLoop(std::string_view kind, std::uint32_t firstFrame, std::uint32_t lastFrame);
+void reportLoopLeftOut(std::string_view reason);
+void reportRootNote(std::string_view note, int cents, std::string_view source);
 
 }  // namespace pack

@@ -82,7 +82,7 @@ bool placeSampleStart(ConversionJob& job, const Settings& settings, platform::In
 // The steps behind an accepted WAV file's checks, up to what became of it.
 FileOutcome convertAccepted(ConversionJob& job, const Settings& settings, platform::InputFile& input,
                             platform::OutputFile& output) {
-    if (!settings.idiotMode) detectLoop(job, input);
+    if (!settings.idiotMode && !hasStoredLoop(job)) detectLoop(job, input);
     platform::seekInput(input, job.wav.dataStart);
     outputNameFor(job);
     const auto fileLength = static_cast<std::uint32_t>(job.wav.riffSize) + 8u;

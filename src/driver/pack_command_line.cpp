@@ -6,12 +6,32 @@
 #include "console/run_messages.h"
 #include "driver/command_line.h"
 
-PackRequest readPackCommandLine(const std::vector<std::string>& arguments, Settings& settings) {
+namespace {
+
+// Sets the option an argument names; false for none.
+bool takeOption(std::string_view argument, PackOptions& options) {
+    if (argument == "--stored" || argument == "-s") {
+        options.storedData = true;
+    } else if (argument == "--note-names" || argument == "-n") {
+        options.nameNotes = true;
+    } else if (argument == "--c3") {
+        options.middleC = instruments::MiddleC::C3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PackRequest readPackCommandLine(const std::vector<std::string>& arguments, Settings& settings, PackOptions& options) {
+    options = PackOptions{};
     std::size_t next = 0;
     for (; next < arguments.size(); ++next) {
         const std::string_view argument = arguments[next];
         if (argument == "--help" || argument == "-h" || (argument == "/?" && next == 0)) return PackRequest::Help;
         if (argument == "--version") return PackRequest::Version;
+        if (takeOption(argument, options)) continue;
         if (argument == "--") {
             ++next;
             break;

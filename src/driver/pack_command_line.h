@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "instruments/note_names.h"
 #include "krivelan.h"
+
+// What krivelan-pack takes from a file beyond its samples.
+struct PackOptions {
+    bool storedData = false;  // --stored: its loop and root note, as samplers store them
+    bool nameNotes = false;   // --note-names: a root note at the end of its name, where it stores none
+    instruments::MiddleC middleC = instruments::MiddleC::C4;  // --c3: names call MIDI note 60 C3
+};
 
 enum class PackRequest {
     Convert,        // settings are filled
@@ -18,4 +26,4 @@ enum class PackRequest {
 
 // Reads the arguments behind the program name. Reports an unknown option or
 // a bad percentage itself.
-PackRequest readPackCommandLine(const std::vector<std::string>& arguments, Settings& settings);
+PackRequest readPackCommandLine(const std::vector<std::string>& arguments, Settings& settings, PackOptions& options);

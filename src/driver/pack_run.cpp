@@ -6,6 +6,7 @@
 #include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/pack_command_line.h"
+#include "driver/pack_sampler.h"
 #include "driver/program_frame.h"
 #include "platform/platform.h"
 #include "prepare/preparation.h"
@@ -15,6 +16,12 @@ namespace {
 enum ExitStatus { CONVERTED = 0, NOT_CONVERTED = 1, WRONG_ARGUMENT = 2 };
 
 using platform::FileOutcome;
+
+// The run's settings and options, read once from the command line.
+struct Run {
+    Settings settings;
+    PackOptions options;
+};
 
 // A file that cannot be decoded gets its line with the reason, as the
 // converter's refusals do.
@@ -38,28 +45,33 @@ using OutputName = decltype(ConversionJob::outputName);
 // in removed): when that file is a later match, it is gone by its turn,
 // which is no failure to open it. Names compare upper-cased, as a system
 // without case removes it under either spelling.
-bool packFile(ConversionJob& job, const Settings& settings, std::string_view directory, OutputName& removed) {
+// The rows below a converted file's line: what was changed, and what was
+// taken from the file beyond its samples.
+void reportTaken(const FileResult& result, const prepare::Preparation& preparation, prepare::Prepared prepared,
+                 const SamplerChoice& choice) {
+    if (prepared == prepare::Prepared::Changed) pack::reportChange(preparation.change.view());
+    if (result.outcome != FileOutcome::WavRefused) reportSamplerChoice(choice);
+}
+
+bool packFile(ConversionJob& job, const Run& run, std::string_view directory, OutputName& removed) {
     static prepare::Preparation preparation;
+    static SamplerChoice choice;
     platform::InputFile file;
     const bool opened = platform::openInput(file, directory, job.realName.view()) ||
                         (directory.empty() && job.foundName.view() == removed.view());
     platform::InputFile copy;
     platform::OutputFile output;
     FileResult result;
-    switch (prepare::prepareFile(preparation, file, copy)) {
-        case prepare::Prepared::NotSound: break;
-        case prepare::Prepared::AsIs:
-            result = convertOpenedFile(job, settings, file, output);
-            tellFileFinished(job, result);
-            break;
-        case prepare::Prepared::Refused:
-            tellFileFinished(job, refuse(job, preparation.refusal.view()));
-            break;
-        case prepare::Prepared::Changed:
-            result = convertOpenedFile(job, settings, copy, output);
-            pack::reportChange(preparation.change.view());
-            tellFileFinished(job, result, preparation.change.view(), &copy);
-            break;
+    const prepare::Prepared prepared = prepare::prepareFile(preparation, file, copy);
+    if (prepared == prepare::Prepared::AsIs || prepared == prepare::Prepared::Changed) {
+        chooseSamplerData(job, run.options, file, prepare::dataFrames(preparation, prepared, file), choice);
+        platform::InputFile& converted = prepared == prepare::Prepared::Changed ? copy : file;
+        result = convertOpenedFile(job, run.settings, converted, output);
+        reportTaken(result, preparation, prepared, choice);
+        const bool changed = prepared == prepare::Prepared::Changed;
+        tellFileFinished(job, result, changed ? preparation.change.view() : "", changed ? &copy : nullptr);
+    } else if (prepared == prepare::Prepared::Refused) {
+        tellFileFinished(job, refuse(job, preparation.refusal.view()));
     }
     // Also a read that failed in the header, where the row can only tell
     // what the header seemed to hold; the copy's failures end in CantRead.
@@ -71,7 +83,7 @@ bool packFile(ConversionJob& job, const Settings& settings, std::string_view dir
            result.outcome != FileOutcome::CantWrite;
 }
 
-bool packMatches(platform::DirectorySearch& search, const Settings& settings) {
+bool packMatches(platform::DirectorySearch& search, const Run& run) {
     // One job for the whole walk, cleared before each match.
     static ConversionJob job;
     static OutputName removed;
@@ -79,18 +91,18 @@ bool packMatches(platform::DirectorySearch& search, const Settings& settings) {
     bool allDone = true;
     do {
         startJob(job, search);
-        allDone = packFile(job, settings, search.directory, removed) && allDone;
+        allDone = packFile(job, run, search.directory, removed) && allDone;
     } while (platform::findNext(search));
     return allDone;
 }
 
-int convertMatches(const Settings& settings) {
+int convertMatches(const Run& run) {
     platform::DirectorySearch search;
     int status = NOT_CONVERTED;
-    if (!platform::findFirst(search, settings.searchPath)) {
-        console::reportNoSuchFile(settings.pattern, pack::HELP_CALL);
+    if (!platform::findFirst(search, run.settings.searchPath)) {
+        console::reportNoSuchFile(run.settings.pattern, pack::HELP_CALL);
     } else {
-        if (packMatches(search, settings)) status = CONVERTED;
+        if (packMatches(search, run)) status = CONVERTED;
         console::reportRunEnd();
     }
     platform::closeSearch(search);
@@ -98,15 +110,15 @@ int convertMatches(const Settings& settings) {
 }
 
 int runWithArguments(const std::vector<std::string>& arguments) {
-    Settings settings;
-    switch (readPackCommandLine(arguments, settings)) {
+    static Run run;
+    switch (readPackCommandLine(arguments, run.settings, run.options)) {
         case PackRequest::Help: pack::reportPackHelpScreen(); return CONVERTED;
         case PackRequest::Version: pack::reportPackVersion(); return CONVERTED;
         case PackRequest::WrongCount: pack::reportPackHelpScreen(); return WRONG_ARGUMENT;
         case PackRequest::WrongArgument: return WRONG_ARGUMENT;
         case PackRequest::Convert: break;
     }
-    return convertMatches(settings);
+    return convertMatches(run);
 }
 
 }  // namespace

@@ -31,4 +31,8 @@ struct Preparation {
 // the converter's copy of it; file must stay open while copy is read.
 Prepared prepareFile(Preparation& preparation, platform::InputFile& file, platform::InputFile& copy);
 
+// The sample frames of a file prepared AsIs or Changed, as the converter
+// reads them: those of its data chunk, or of its copy; 0 for any other.
+std::uint64_t dataFrames(const Preparation& preparation, Prepared prepared, platform::InputFile& file);
+
 }  // namespace prepare

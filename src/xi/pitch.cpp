@@ -20,11 +20,12 @@ std::int8_t lowByte(long value) { return static_cast<std::int8_t>(static_cast<st
 
 }  // namespace
 
-Pitch pitchFromRate(std::int32_t sampleRate) {
+Pitch pitchFromRate(std::int32_t sampleRate, double semitoneShift) {
     if (sampleRate < 1) return {};
     // Double precision matters: single precision moves x across a rounding
-    // or truncation boundary for many ordinary rates.
-    const double x = SEMITONES_PER_LOG * std::log(static_cast<double>(sampleRate)) + PITCH_OFFSET;
+    // or truncation boundary for many ordinary rates. A shift of 0 leaves x
+    // exactly as it is.
+    const double x = SEMITONES_PER_LOG * std::log(static_cast<double>(sampleRate)) + PITCH_OFFSET + semitoneShift;
     const double whole = std::trunc(x);
     // std::lround rounds halves away from zero. A fraction that rounds to 128
     // gives +64 and stays with its note; it is not folded into the next one.

@@ -86,7 +86,10 @@ void writeSampleData(ConversionJob& job, const Settings& settings, platform::Inp
     const std::uint64_t size = job.wav.dataSize > 0 ? static_cast<std::uint64_t>(job.wav.dataSize) : 0;
     // Output that starts at a zero crossing opens on silence; idiot mode
     // and a loop keep the data as they are.
-    const bool silenceFirst = job.crossingFound && !settings.idiotMode && !job.loopDetected;
+    // Nor does a sample whose cut stopped at its stored loop: the first sample
+    // is the loop's.
+    const bool cutAtStoredLoop = hasStoredLoop(job) && job.cutSamples >= job.storedLoop.start;
+    const bool silenceFirst = job.crossingFound && !settings.idiotMode && !job.loopDetected && !cutAtStoredLoop;
 
     platform::seekInput(input, job.wav.dataStart + job.cutBytes);
     job.delta = {0, sixteenBit ? Coder16::SILENCE : std::uint16_t{Coder8::SILENCE}};

@@ -18,6 +18,7 @@ constexpr std::uint8_t CENTRE_PANNING = 128;
 // end-to-end comparisons pin the 11 as part of the file's exact bytes.
 constexpr std::uint8_t SAMPLE_RESERVED_BYTE = 11;
 constexpr std::uint8_t FORWARD_LOOP = 1;
+constexpr std::uint8_t PING_PONG_LOOP = 2;
 constexpr std::uint8_t SIXTEEN_BIT_DATA = 16;
 
 // Full volume while the note is held, silence 102 ticks after its release.
@@ -49,6 +50,22 @@ void storeSampleName(std::uint8_t* field, std::string_view name) {
 
 std::uint32_t lengthField(std::int64_t dataSize) { return static_cast<std::uint32_t>(std::max<std::int64_t>(dataSize, 0)); }
 
+std::uint8_t loopType(const ConversionJob& job) {
+    switch (job.storedLoop.kind) {
+        case LoopKind::Forward: return FORWARD_LOOP;
+        case LoopKind::PingPong: return PING_PONG_LOOP;
+        case LoopKind::None: break;
+    }
+    return job.loopDetected ? FORWARD_LOOP : 0;
+}
+
+// A stored loop's points in bytes of the XI sample, which begins at the cut.
+void storeStoredLoop(ConversionJob& job, std::uint8_t* header) {
+    const std::uint32_t width = job.wav.bitsPerSample == 16 ? 2 : 1;
+    storeU32(header + xi::LOOP_START, (job.storedLoop.start - job.cutSamples) * width);
+    storeU32(header + xi::LOOP_LENGTH, (job.storedLoop.end - job.storedLoop.start) * width);
+}
+
 }  // namespace
 
 void buildXiHeader(ConversionJob& job) {
@@ -60,13 +77,13 @@ void buildXiHeader(ConversionJob& job) {
     storeU16(header + xi::VERSION, xi::VERSION_0102);
     storeU16(header + xi::SAMPLE_COUNT, 1);
 
-    const Pitch pitch = pitchFromRate(job.wav.sampleRate);
+    const Pitch pitch = pitchFromRate(job.wav.sampleRate, job.pitchShift);
     // A detected loop runs forward over the whole sample, which is never cut.
     if (job.loopDetected) storeU32(header + xi::LOOP_LENGTH, lengthField(job.wav.dataSize));
     header[xi::VOLUME] = FULL_VOLUME;
     header[xi::FINETUNE] = static_cast<std::uint8_t>(pitch.finetune);
-    header[xi::SAMPLE_TYPE] = static_cast<std::uint8_t>((job.loopDetected ? FORWARD_LOOP : 0) +
-                                                        (job.wav.bitsPerSample == 16 ? SIXTEEN_BIT_DATA : 0));
+    header[xi::SAMPLE_TYPE] =
+        static_cast<std::uint8_t>(loopType(job) + (job.wav.bitsPerSample == 16 ? SIXTEEN_BIT_DATA : 0));
     header[xi::PANNING] = CENTRE_PANNING;
     header[xi::RELATIVE_NOTE] = static_cast<std::uint8_t>(pitch.relativeNote);
     header[xi::SAMPLE_RESERVED] = SAMPLE_RESERVED_BYTE;
@@ -85,5 +102,6 @@ void finishXiHeader(ConversionJob& job, platform::OutputFile& output) {
 
     job.wav.dataSize -= job.cutBytes;
     storeU32(header + xi::SAMPLE_LENGTH, lengthField(job.wav.dataSize));
+    if (hasStoredLoop(job)) storeStoredLoop(job, header);
     platform::writeOutput(output, header, XI_HEADER_SIZE);
 }

@@ -379,9 +379,9 @@ TEST(PackRun, CommandLineAndExitStatuses) {
         EXPECT_EQ(run.exitStatus, c.exitStatus);
         if (c.output.empty()) {
             const std::vector<std::string> lines = outputRows(run.output);
-            ASSERT_EQ(lines.size(), 23u) << run.output;
+            ASSERT_EQ(lines.size(), 25u) << run.output;
             EXPECT_EQ(lines[2], "    KRIVELAN-PACK v1.1♫                  WAV and AIFF files to XI instruments");
-            EXPECT_EQ(lines[22], "    ~~~~~~~~~~~~~                              files, triggered with 20 %");
+            EXPECT_EQ(lines[24], "    ~~~~~~~~~~~~~                              files, triggered with 20 %");
         } else {
             EXPECT_EQ(run.output, c.output);
         }

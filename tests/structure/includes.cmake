@@ -1,11 +1,11 @@
 # Checks that every #include in src/ points down the stages, so that the
 # structure drawn from the includes has no arrow that runs back up and no
-# circle: include/ < platform < console < wav, analysis, xi, bank < prepare < driver. A
+# circle: include/ < platform < console < wav, analysis, xi, bank, instruments < prepare < driver. A
 # system's folder (src/platform/<system>/) sees the platform's own headers and
 # its own folder, never another system's; sibling stages never see each other.
 # The stages record what they find; only the driver reports it.
 #   cmake -DSOURCE_DIR=<top of the tree> -P includes.cmake
-set(levels "platform=1" "console=2" "wav=3" "analysis=3" "xi=3" "bank=3" "prepare=4" "driver=5")
+set(levels "platform=1" "console=2" "wav=3" "analysis=3" "xi=3" "bank=3" "instruments=3" "prepare=4" "driver=5")
 
 function(stage_of path result)
   # path: relative to src/ (platform/posix/files.cpp) or to include/ (utf8.h)
