@@ -67,6 +67,7 @@ TEST_F(OutputTest, PlacedFileHasTheModeTheUmaskLeaves) {
 }
 #endif
 
+#ifndef _WIN32
 // The number of the temporary name the next output takes: the one after
 // that of an output created and discarded now.
 unsigned nextTemporaryNumber() {
@@ -81,7 +82,6 @@ unsigned nextTemporaryNumber() {
 // Entries already standing under the next temporary names (planted links,
 // leftovers of a process with the same id) are skipped, never opened, for
 // up to a thousand names in a row; past that the output is refused.
-#ifndef _WIN32
 TEST_F(OutputTest, TakenTemporaryNamesAreSkippedAThousandAtMost) {
     writeFile("TARGET", OLD_CONTENT);
     for (const unsigned taken : {999u, 1000u}) {
