@@ -43,13 +43,14 @@ int sixteenBits(double mean) {
     return static_cast<int>(std::clamp(std::rint(mean * 32768.0), -32768.0, 32767.0));
 }
 
+SF_VIRTUAL_IO MEMORY_IO = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+
 }  // namespace
 
 SoundReading readWithLibsndfile(const Bytes& bytes) {
-    SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     MemoryFile file{&bytes};
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    SNDFILE* sound = sf_open_virtual(&MEMORY_IO, SFM_READ, &info, &file);
     SoundReading reading;
     if (sound == nullptr) return reading;
     reading.opened = true;
@@ -67,5 +68,20 @@ SoundReading readWithLibsndfile(const Bytes& bytes) {
     }
     sf_close(sound);
     return reading;
+}
+
+SoundInstrument instrumentWithLibsndfile(const Bytes& bytes) {
+    MemoryFile file{&bytes};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&MEMORY_IO, SFM_READ, &info, &file);
+    SoundInstrument instrument;
+    if (sound == nullptr) return instrument;
+    SF_INSTRUMENT read{};
+    if (sf_command(sound, SFC_GET_INSTRUMENT, &read, sizeof read) == SF_TRUE) {
+        instrument = {true, read.basenote, read.detune, read.loop_count, read.loops[0].mode, read.loops[0].start,
+                      read.loops[0].end};
+    }
+    sf_close(sound);
+    return instrument;
 }
 #endif
