@@ -293,7 +293,8 @@ TEST(PackSampler, OptionsStandAheadOfThePattern) {
     EXPECT_EQ(pattern.output, "\n\nNo such file found: '--STORED'\n" + hint);
     const RunResult idiot = runKrivelanPack(dir.path, {"--stored", "LOOP.WAV", "-1"});
     EXPECT_EQ(idiot.output, screen({"    LOOP.WAV     ──→   16 bit │ 44.1 kHz │    0 KB │ idiot mode",
-                                    ROW + "stored loop: forward, frames 20 to 79", ROW + "root note C-5 from the file"}));
+                                    ROW + "stored loop: forward, frames 20 to 79",
+                                    ROW + "root note C-5 from the file"}));
     const XiFields fields = fieldsOf(dir / "LOOP.XI");
     EXPECT_EQ(fields.length, 200u) << "idiot mode keeps every frame";
     EXPECT_EQ(fields.loopStart, 40u);

@@ -230,7 +230,8 @@ std::vector<SamplerCase> aiffCases() {
     if (data.detune != sound.detune) return ::testing::AssertionFailure() << "libsndfile's detune is " << sound.detune;
     const bool looped = sound.loopCount > 0 && sound.loopMode != SF_LOOP_NONE;
     if (!looped) {
-        if (data.loop.kind != LoopKind::None || (!data.loopLeftOut.empty() && data.loopLeftOut != "of an unknown kind")) {
+        const bool leftOutForItsKind = data.loopLeftOut.empty() || data.loopLeftOut == "of an unknown kind";
+        if (data.loop.kind != LoopKind::None || !leftOutForItsKind) {
             return ::testing::AssertionFailure() << "libsndfile reads no loop";
         }
         return ::testing::AssertionSuccess();
