@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string screen(const std::vector<std::string>& lines) {
-    std::string text = "\n\n";
-    for (const std::string& line : lines) text += line + "\n";
-    return text + "\n";
-}
-
 // 10 frames of -1, then 90 loud ones that swing, two up, two down: the
 // converter cuts 9.
 std::vector<int> swingingFrames() {
@@ -163,7 +157,7 @@ TEST(PackSampler, StoredLoopsAndRootNotes) {
     writeStoredFolder(dir.path);
     const RunResult run = runKrivelanPack(dir.path, {"--stored", "*"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, screen(STORED_ROWS));
+    EXPECT_EQ(run.output, runScreen(STORED_ROWS));
     EXPECT_EQ(runKrivelanPack(dir.path, {"-s", "*"}).output, run.output);
 
     ScratchDir plain;
@@ -224,7 +218,7 @@ TEST(PackSampler, WithoutTheOptionsFilesComeOutAsBefore) {
             rows.push_back(row);
         }
     }
-    EXPECT_EQ(pack.output, screen(rows));
+    EXPECT_EQ(pack.output, runScreen(rows));
     for (const char* name : {"ALT.XI", "BACK.XI", "BEYOND.XI", "EARLY.XI", "LOOP.XI", "PLAIN.XI", "PREPARED.XI"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(readFile(dir / name), readFile(plain / name));
@@ -270,7 +264,7 @@ TEST(PackSampler, RootNotesFromNames) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const RunResult run = runKrivelanPack(dir.path, arguments);
         EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(run.output, screen(rows));
+        EXPECT_EQ(run.output, runScreen(rows));
     }
     // The last run's pitches: names unread, the stored note D-4.
     EXPECT_NEAR(fieldsOf(dir / "LEAD_A4.XI").semitones - plainSemitones, 10, 1e-9);
@@ -292,7 +286,7 @@ TEST(PackSampler, OptionsStandAheadOfThePattern) {
     EXPECT_EQ(pattern.exitStatus, 1);
     EXPECT_EQ(pattern.output, "\n\nNo such file found: '--STORED'\n" + hint);
     const RunResult idiot = runKrivelanPack(dir.path, {"--stored", "LOOP.WAV", "-1"});
-    EXPECT_EQ(idiot.output, screen({"    LOOP.WAV     ──→   16 bit │ 44.1 kHz │    0 KB │ idiot mode",
+    EXPECT_EQ(idiot.output, runScreen({"    LOOP.WAV     ──→   16 bit │ 44.1 kHz │    0 KB │ idiot mode",
                                     ROW + "stored loop: forward, frames 20 to 79",
                                     ROW + "root note C-5 from the file"}));
     const XiFields fields = fieldsOf(dir / "LOOP.XI");
