@@ -23,7 +23,9 @@ void chooseSamplerData(ConversionJob& job, const PackOptions& options, platform:
         return;
     }
     if (!options.nameNotes) return;
-    const auto named = instruments::noteInName(job.foundName.view(), options.middleC);
+    // The name as spelled: upper-cased, the flat of "Bb2" would read as a
+    // second letter.
+    const auto named = instruments::noteInName(job.realName.view(), options.middleC);
     if (!named) return;
     choice.noteFromName = true;
     choice.nameNote = named->midiNote;

@@ -39,6 +39,15 @@ constexpr std::uint32_t MIDI_NOTES = 128;
 
 bool hasTag(const std::uint8_t* bytes, const char (&tag)[5]) { return std::memcmp(bytes, tag, 4) == 0; }
 
+// A chunk as far as the file holds it: fields beyond the end of a file cut
+// short are missing, not zero.
+FoundChunk heldPart(platform::InputFile& file, FoundChunk chunk) {
+    const std::uint64_t length = platform::inputLength(file);
+    const std::uint64_t held = chunk.body < length ? length - chunk.body : 0;
+    if (chunk.size > held) chunk.size = static_cast<std::uint32_t>(held);
+    return chunk;
+}
+
 void setNote(SamplerData& data, std::uint32_t note, double semitonesAbove) {
     if (note >= MIDI_NOTES) return;
     data.hasNote = true;
@@ -121,10 +130,10 @@ void readSamplerData(platform::InputFile& file, std::uint64_t frames, SamplerDat
     const auto form = bytesAt<FIRST_CHUNK>(file, 0);
     if (hasTag(form.data(), "RIFF") && hasTag(form.data() + 8, "WAVE")) {
         const auto [smpl] = findChunks<1>(file, FIRST_CHUNK, ChunkSizes::LittleEndian, {{"smpl"}});
-        if (smpl.found) readSmpl(file, smpl, frames, data);
+        if (smpl.found) readSmpl(file, heldPart(file, smpl), frames, data);
     } else if (hasTag(form.data(), "FORM") && (hasTag(form.data() + 8, "AIFF") || hasTag(form.data() + 8, "AIFC"))) {
         const auto [inst, mark] = findChunks<2>(file, FIRST_CHUNK, ChunkSizes::BigEndian, {{"INST", "MARK"}});
-        if (inst.found) readInst(file, inst, mark, frames, data);
+        if (inst.found) readInst(file, heldPart(file, inst), heldPart(file, mark), frames, data);
     }
 }
 

@@ -29,13 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a run shows: two empty rows, its lines, and an empty row.
-std::string screen(const std::vector<std::string>& lines) {
-    std::string text = "\n\n";
-    for (const std::string& line : lines) text += line + "\n";
-    return text + "\n";
-}
-
 // The row of a run's output that reports the file shown as `shown`.
 std::string rowOf(const std::string& output, const std::string& shown) {
     std::string padded = shown;
@@ -310,7 +303,7 @@ TEST(PackRun, MixedFolderAsTheConverterMakesIt) {
     writeFile(dir / "QUIETST.XI", {'o', 'l', 'd'});
     const RunResult run = runKrivelanPack(dir.path, {"*"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, screen(MIXED_ROWS));
+    EXPECT_EQ(run.output, runScreen(MIXED_ROWS));
     std::vector<std::string> expectedFiles;
     for (const MixedFile& file : mixedFiles()) expectedFiles.push_back(file.name);
     for (const char* xi : {"ALAW.XI", "BELL.XI", "DRUM.XI", "EXTENDED.XI", "FLOAT.XI", "LENGTH.XI", "PIANO.XI",
@@ -391,7 +384,7 @@ TEST(PackRun, CommandLineAndExitStatuses) {
     // Behind "--" a pattern that begins with "-" is a pattern.
     const RunResult lead = runKrivelanPack(dir.path, {"--", "-lead.wav", "-1"});
     EXPECT_EQ(lead.exitStatus, 0);
-    EXPECT_EQ(lead.output, screen({"    -LEAD.WAV    ──→   16 bit │ 44.1 kHz │    0 KB │ idiot mode"}));
+    EXPECT_EQ(lead.output, runScreen({"    -LEAD.WAV    ──→   16 bit │ 44.1 kHz │    0 KB │ idiot mode"}));
     EXPECT_TRUE(fs::is_regular_file(dir / "-LEAD.XI"));
 }
 

@@ -1,7 +1,8 @@
 // Runs krivelan-pack's steps on one in-memory input, into memory: the
-// preparing stage, then the converter's pipeline on the file as it is or on
-// its copy. The first byte chooses the settings, as in fuzz_pipeline; the
-// rest is the file. Traps where an invariant breaks.
+// preparing stage, the loop and root note the file stores (as with
+// --stored), then the converter's pipeline on the file as it is or on its
+// copy. The first byte chooses the settings, as in fuzz_pipeline; the rest
+// is the file. Traps where an invariant breaks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static MemoryPack pack;
     platform::InputFile file;
     openMemoryInput(file, {data + 1, size - 1});
-    packInMemory(pack, file, settings);
+    packInMemory(pack, file, settings, {.storedData = true, .nameNotes = true});
     const platform::FileOutcome outcome = pack.result.outcome;
     switch (pack.prepared) {
         case prepare::Prepared::NotSound: require(pack.xi.empty()); break;
@@ -52,11 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkCopyLength(pack.copy);
             break;
     }
-    // A written XI file announces exactly the data that follow its header.
+    // A written XI file announces exactly the data that follow its header,
+    // and a stored loop lies within them.
     if (!pack.xi.empty()) {
         require(pack.xi.size() >= XI_HEADER_SIZE);
         require(loadU32(pack.xi.data() + xi::SAMPLE_LENGTH) == pack.xi.size() - XI_HEADER_SIZE);
     }
+    require(loopFitsSample(pack, settings));
+    const prepare::SamplerData& stored = pack.sampler.stored;
+    require(!stored.hasNote || stored.note < 128);
+    require(stored.loopLeftOut.empty() || stored.loop.kind == LoopKind::None);
     platform::closeInput(pack.copy);
     platform::closeInput(file);
     return 0;

@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpus: small WAV files of the shapes the converter
 // meets, and the WAV files it refuses and AIFF files that the preparing
-// stage decodes or refuses, each behind the settings byte that both fuzz
-// targets read first.
+// stage decodes or refuses, files that store loops and root notes, each
+// behind the settings byte that both fuzz targets read first.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -58,6 +58,32 @@ void addPreparedSeeds(std::vector<Bytes>& seeds) {
     aiff("ima4", 1, 16, 340);
 }
 
+// Loops of every kind and root notes, in smpl chunks ahead of the data and
+// behind it, in INST and MARK chunks of AIFF and AIFC files.
+void addSamplerSeeds(std::vector<Bytes>& seeds) {
+    const auto wav = [&](std::uint16_t channels, std::uint16_t bits, SmplFields smpl, bool behind) {
+        WavLayout layout = formatLayout(1, channels, bits, swinging(channels * bits / 8u * 200u));
+        (behind ? layout.chunksAfter : layout.chunksBefore).push_back(smplChunk(smpl));
+        seeds.push_back(buildWav(layout));
+    };
+    wav(1, 16, {.unityNote = 69, .pitchFraction = 0x80000000, .loops = {{0, 60, 149}}}, true);
+    wav(1, 8, {.loops = {{1, 10, 199}, {0, 5, 9}}}, false);
+    wav(2, 24, {.unityNote = 40, .loops = {{1, 120, 130}}}, true);
+    wav(1, 16, {.loops = {{2, 10, 20}}, .samplerData = {1, 2, 3}}, false);
+    wav(1, 16, {.unityNote = 128, .loops = {{0, 150, 250}}, .loopCount = 3}, true);
+
+    const auto aiff = [&](std::string compression, std::uint16_t playMode, std::int8_t detune) {
+        AiffLayout layout = aiffLayout(std::move(compression), 1, 16, swinging(400));
+        layout.chunksBefore = {markChunk({{1, 40, "begin"}, {2, 180, ""}}),
+                               instChunk({.baseNote = 57, .detune = detune, .sustain = {playMode, 1, 2}})};
+        seeds.push_back(buildAiff(layout));
+    };
+    aiff("", 1, -20);
+    aiff("", 2, 30);
+    aiff("sowt", 2, 0);
+    aiff("", 3, 50);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +114,7 @@ int main(int argc, char** argv) {
     stereo.data = samples16({1, 2});
     seeds.push_back(buildWav(stereo));
     addPreparedSeeds(seeds);
+    addSamplerSeeds(seeds);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         for (std::uint8_t settings : {std::uint8_t{5}, std::uint8_t{0xFF}}) {
             Bytes seed(1 + seeds[i].size(), settings);

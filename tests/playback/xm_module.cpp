@@ -28,7 +28,8 @@ constexpr std::size_t XM_ORDER_TABLE = 256;
 // Pattern cells: a byte below 0x80 starts a plain 5-byte cell, 0x80 alone is
 // an empty packed cell.
 constexpr std::uint32_t XM_PATTERN_HEADER_SIZE = 9;
-constexpr std::uint8_t XM_NOTE_C5 = 61;  // 1 is C-0
+constexpr std::uint8_t XM_NOTE_C0 = 1;  // C-0, which plays MIDI note 0
+constexpr std::uint8_t XM_HIGHEST_KEY = 95;  // B-7
 constexpr std::uint8_t XM_EMPTY_CELL = 0x80;
 
 // XM instrument header: 29 bytes of its own, the sample header size, then
@@ -82,9 +83,11 @@ void appendInstrument(Bytes& xm, const Bytes& xi, std::uint32_t sampleLength) {
 
 // The note is held to the end: no key-off, so the envelope stays at its
 // sustain point and the sample sounds at full volume for as long as it lasts.
-Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels) {
+Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels, std::uint8_t key) {
     if (rows < 1 || rows > 256) throw std::runtime_error("an XM pattern holds 1 to 256 rows");
-    const Bytes firstCell = {XM_NOTE_C5, instrument, 0, 0, 0};  // note, instrument, volume, effect, parameter
+    if (key > XM_HIGHEST_KEY) throw std::runtime_error("an XM pattern plays keys up to B-7");
+    // note, instrument, volume, effect, parameter
+    const Bytes firstCell = {static_cast<std::uint8_t>(XM_NOTE_C0 + key), instrument, 0, 0, 0};
     const std::size_t emptyCells = std::size_t{rows} * channels - 1;
     Bytes pattern;
     appendU32(pattern, XM_PATTERN_HEADER_SIZE);
@@ -96,12 +99,12 @@ Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_
     return pattern;
 }
 
-Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows) {
+Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows, std::uint8_t key) {
     if (xi.size() < XI_HEADER_BYTES) throw std::runtime_error("XI file shorter than its header");
     const std::uint32_t sampleLength = loadU32(&xi[XI_SAMPLE_LENGTH]);
     if (xi.size() - XI_HEADER_BYTES < sampleLength)
         throw std::runtime_error("XI header announces more sample bytes than the file holds");
-    const Bytes pattern = xmPatternPlaying(1, rows, 1);
+    const Bytes pattern = xmPatternPlaying(1, rows, 1, key);
     Bytes xm;
     appendModuleHeader(xm);
     xm.insert(xm.end(), pattern.begin(), pattern.end());

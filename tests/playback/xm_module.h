@@ -8,11 +8,12 @@
 
 // Fails the calling test when the XI file is shorter than its header says.
 // rows sets how long the module plays: 6 ticks at 125 BPM, 0.12 s per row.
-Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows);
+// key is the note played, as a MIDI note (60 is C-5, 0 to 95 as XM holds them).
+Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows, std::uint8_t key = 60);
 
 // An XM pattern of rows rows (1 to 256) of channels channels, its header
-// included, that plays the note C-5 of instrument (from 1) on the first
-// channel of its first row.
-Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels);
+// included, that plays the key (C-5 unless told) of instrument (from 1) on
+// the first channel of its first row.
+Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels, std::uint8_t key = 60);
 
 inline constexpr double XM_SECONDS_PER_ROW = 0.12;

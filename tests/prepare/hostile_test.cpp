@@ -36,7 +36,7 @@ bool madeXiFile(FileOutcome outcome) {
 }
 
 // What must hold for every file, whatever became of it.
-void expectClean(MemoryPack& pack) {
+void expectClean(MemoryPack& pack, const Settings& settings) {
     switch (pack.prepared) {
         case Prepared::Refused: EXPECT_GT(pack.preparation.refusal.length, 0u); [[fallthrough]];
         case Prepared::NotSound:
@@ -59,6 +59,14 @@ void expectClean(MemoryPack& pack) {
         ASSERT_GE(pack.xi.size(), XI_HEADER_SIZE);
         EXPECT_EQ(loadU32(pack.xi.data() + xi::SAMPLE_LENGTH), pack.xi.size() - XI_HEADER_SIZE);
     }
+    EXPECT_TRUE(loopFitsSample(pack, settings));
+    const prepare::SamplerData& stored = pack.sampler.stored;
+    if (stored.hasNote) {
+        EXPECT_LT(stored.note, 128);
+    }
+    if (!stored.loopLeftOut.empty()) {
+        EXPECT_EQ(stored.loop.kind, LoopKind::None);
+    }
 }
 
 Settings idiotMode() {
@@ -67,16 +75,19 @@ Settings idiotMode() {
     return settings;
 }
 
+// What files store for samplers is read too.
+const PackOptions STORED{.storedData = true, .nameNotes = true};
+
 // Packs bytes with the default trigger level and in idiot mode, checking
 // both; returns what the default made of it.
 MemoryPack& packBoth(const Bytes& bytes) {
     static MemoryPack pack;
     platform::InputFile file;
     openMemoryInput(file, bytes);
-    packInMemory(pack, file, idiotMode());
-    expectClean(pack);
-    packInMemory(pack, file, Settings{});
-    expectClean(pack);
+    packInMemory(pack, file, idiotMode(), STORED);
+    expectClean(pack, idiotMode());
+    packInMemory(pack, file, Settings{}, STORED);
+    expectClean(pack, Settings{});
     platform::closeInput(file);
     return pack;
 }
@@ -107,6 +118,20 @@ Bytes wavShaped(std::uint16_t channels, std::uint16_t bits, std::uint16_t blockA
 
 Bytes aiffShaped(std::uint16_t channels, std::uint16_t sampleSize, std::size_t dataBytes) {
     return buildAiff(aiffLayout("", channels, sampleSize, noiseBytes(dataBytes, 84)));
+}
+
+// A loop and root note stored behind the data, and ahead of it in AIFF.
+Bytes storedLoopWav() {
+    WavLayout layout = convertingLayout();
+    layout.chunksAfter = {smplChunk({.unityNote = 67, .pitchFraction = 0xF0000000, .loops = {{1, 3, 25}}})};
+    return buildWav(layout);
+}
+
+AiffLayout storedLoopAiff() {
+    AiffLayout layout = loudAiff();
+    layout.chunksBefore = {markChunk({{1, 2, "a"}, {2, 60, "bc"}}), instChunk({.baseNote = 50, .detune = -7,
+                                                                              .sustain = {1, 1, 2}})};
+    return layout;
 }
 
 // An 8-bit mono file of 100 frames whose sound data chunk, last in the
@@ -177,6 +202,18 @@ TEST_F(Hostile, ChunkSizesNearFourGibibytes) {
         aiff = buildAiff(loudAiff());
         patchU32BE(aiff, chunkAt(aiff, "COMM") + 10, size);
         cases.emplace_back("COMM frames" + suffix, aiff);
+        for (const std::size_t field : {std::size_t{4}, std::size_t{8 + 28}, std::size_t{8 + 36 + 8}}) {
+            Bytes sampled = storedLoopWav();
+            patchU32(sampled, chunkAt(sampled, "smpl") + field, size);
+            cases.emplace_back("smpl size, loop count, loop start" + suffix, sampled);
+        }
+        for (const char* tag : {"INST", "MARK"}) {
+            Bytes sustained = buildAiff(storedLoopAiff());
+            patchU32BE(sustained, chunkAt(sustained, tag) + 4, size);
+            cases.emplace_back(std::string(tag) + " size" + suffix, sustained);
+            patchU32BE(sustained, chunkAt(sustained, "MARK") + 8, size);  // its count and first id
+            cases.emplace_back(std::string(tag) + " size and marker count" + suffix, sustained);
+        }
     }
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
@@ -358,6 +395,8 @@ TEST_F(Hostile, FilesCutAtEveryByte) {
         {"AIFC sowt", buildAiff(aifc)},
         {"AIFF 8-bit, sound data first", buildAiff(aiff)},
         {"AIFC fl64", buildAiff(doubles)},
+        {"WAV mono 16-bit, a stored loop behind the data", storedLoopWav()},
+        {"AIFF, a stored loop ahead of the data", buildAiff(storedLoopAiff())},
     };
     for (const auto& [name, whole] : files) {
         for (std::size_t length = 0; length <= whole.size(); ++length) {

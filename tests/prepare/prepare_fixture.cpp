@@ -43,16 +43,22 @@ int sixteenBits(double mean) {
     return static_cast<int>(std::clamp(std::rint(mean * 32768.0), -32768.0, 32767.0));
 }
 
-}  // namespace
+SF_VIRTUAL_IO MEMORY_IO = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
 
-SoundReading readWithLibsndfile(const Bytes& bytes) {
-    SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+// Hands bytes, opened by libsndfile, and its record of them to use; false
+// when libsndfile does not open them.
+template <typename Use>
+bool withLibsndfile(const Bytes& bytes, Use use) {
     MemoryFile file{&bytes};
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
-    SoundReading reading;
-    if (sound == nullptr) return reading;
-    reading.opened = true;
+    SNDFILE* sound = sf_open_virtual(&MEMORY_IO, SFM_READ, &info, &file);
+    if (sound == nullptr) return false;
+    use(sound, info);
+    sf_close(sound);
+    return true;
+}
+
+void readSamples(SNDFILE* sound, const SF_INFO& info, SoundReading& reading) {
     reading.channels = info.channels;
     reading.sampleRate = info.samplerate;
     constexpr sf_count_t BLOCK_FRAMES = 4096;
@@ -65,7 +71,26 @@ SoundReading readWithLibsndfile(const Bytes& bytes) {
             reading.samples.push_back(sixteenBits(sum / info.channels));
         }
     }
-    sf_close(sound);
+}
+
+}  // namespace
+
+SoundReading readWithLibsndfile(const Bytes& bytes) {
+    SoundReading reading;
+    reading.opened =
+        withLibsndfile(bytes, [&](SNDFILE* sound, const SF_INFO& info) { readSamples(sound, info, reading); });
     return reading;
+}
+
+SoundInstrument instrumentWithLibsndfile(const Bytes& bytes) {
+    SoundInstrument instrument;
+    withLibsndfile(bytes, [&](SNDFILE* sound, const SF_INFO&) {
+        SF_INSTRUMENT read{};
+        if (sf_command(sound, SFC_GET_INSTRUMENT, &read, sizeof read) == SF_TRUE) {
+            instrument = {true, read.basenote, read.detune, read.loop_count, read.loops[0].mode, read.loops[0].start,
+                          read.loops[0].end};
+        }
+    });
+    return instrument;
 }
 #endif

@@ -104,4 +104,19 @@ struct SoundReading {
     std::vector<int> samples;
 };
 SoundReading readWithLibsndfile(const Bytes& bytes);
+
+// What libsndfile's instrument command (SFC_GET_INSTRUMENT) reads from a
+// file in memory: its fields as its record holds them (the notes in a char),
+// and its first loop (mode one of SF_LOOP_...). found is false when it reads
+// no instrument or does not open the file.
+struct SoundInstrument {
+    bool found = false;
+    int baseNote = 0;
+    int detune = 0;
+    int loopCount = 0;
+    int loopMode = 0;
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopEnd = 0;
+};
+SoundInstrument instrumentWithLibsndfile(const Bytes& bytes);
 #endif

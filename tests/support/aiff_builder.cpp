@@ -112,3 +112,32 @@ Bytes buildAiff(const AiffLayout& layout) {
     chunks.insert(chunks.end(), layout.chunksAfter.begin(), layout.chunksAfter.end());
     return formFile(aifc ? "AIFC" : "AIFF", chunks, layout.padOddChunks);
 }
+
+Chunk instChunk(const InstFields& fields) {
+    Chunk inst{"INST", {}};
+    Bytes& body = inst.body;
+    body.push_back(fields.baseNote);
+    body.push_back(static_cast<std::uint8_t>(fields.detune));
+    body.insert(body.end(), {0, 127, 1, 127});  // low and high note, low and high velocity
+    appendU16BE(body, 0);                        // gain in dB
+    for (const AiffLoop& loop : {fields.sustain, fields.release}) {
+        appendU16BE(body, loop.playMode);
+        appendU16BE(body, loop.beginMarker);
+        appendU16BE(body, loop.endMarker);
+    }
+    return inst;
+}
+
+Chunk markChunk(const std::vector<AiffMarker>& markers) {
+    Chunk mark{"MARK", {}};
+    Bytes& body = mark.body;
+    appendU16BE(body, static_cast<std::uint32_t>(markers.size()));
+    for (const AiffMarker& marker : markers) {
+        appendU16BE(body, marker.id);
+        appendU32BE(body, marker.position);
+        body.push_back(static_cast<std::uint8_t>(marker.name.size()));
+        appendText(body, marker.name);
+        if (marker.name.size() % 2 == 0) body.push_back(0);  // count byte and name padded to an even length
+    }
+    return mark;
+}

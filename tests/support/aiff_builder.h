@@ -43,6 +43,32 @@ Bytes formFile(const std::string& formType, const std::vector<Chunk>& chunks, bo
 // chunksAfter.
 Bytes buildAiff(const AiffLayout& layout);
 
+// The instrument chunk (INST): the base note (MIDI), the detune in cents
+// (the sound is raised by it when played), key and velocity ranges, the
+// gain, and the sustain and release loops, each a play mode (0 none, 1
+// forward, 2 forward and backward) between two markers named by their ids.
+struct AiffLoop {
+    std::uint16_t playMode = 0;
+    std::uint16_t beginMarker = 0;
+    std::uint16_t endMarker = 0;
+};
+struct InstFields {
+    std::uint8_t baseNote = 60;
+    std::int8_t detune = 0;
+    AiffLoop sustain{};
+    AiffLoop release{};
+};
+Chunk instChunk(const InstFields& fields);
+// The marker chunk (MARK): markers with an id, a position between frames (0
+// ahead of the first) and a name, a count byte and that many characters
+// padded to an even length.
+struct AiffMarker {
+    std::uint16_t id = 0;
+    std::uint32_t position = 0;
+    std::string name{};
+};
+Chunk markChunk(const std::vector<AiffMarker>& markers);
+
 // A rate as the 80-bit extended float of the common chunk (0 for 0).
 std::array<std::uint8_t, 10> extendedRate(double rate);
 

@@ -64,6 +64,12 @@ std::vector<std::string> outputRows(const std::string& output) {
     return rows;
 }
 
+std::string runScreen(const std::vector<std::string>& lines) {
+    std::string text = "\n\n";
+    for (const std::string& line : lines) text += line + "\n";
+    return text + "\n";
+}
+
 RunResult runKrivelan(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment) {
     return runProgram(Program::Converter, folder, arguments, environment);

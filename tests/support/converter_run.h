@@ -80,6 +80,9 @@ void signalConverter(const ConverterProcess& process, int signal);
 // The rows of a run's output, each without its line end; text behind the
 // last line end makes a last row of its own.
 std::vector<std::string> outputRows(const std::string& output);
+// What a whole run shows in a pipe: two empty rows, its lines, and an
+// empty row.
+std::string runScreen(const std::vector<std::string>& lines);
 
 // Runs the converter in folder to its end, its stdout a pipe; environment
 // entries ("NAME=value") are added to the converter's environment.

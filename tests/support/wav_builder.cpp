@@ -81,6 +81,31 @@ Bytes buildWav(const WavLayout& layout) {
     return bytes;
 }
 
+Chunk smplChunk(const SmplFields& fields) {
+    constexpr std::uint32_t PERIOD_44100_HZ = 22676;  // nanoseconds a frame
+    Chunk smpl{"smpl", {}};
+    Bytes& body = smpl.body;
+    appendU32(body, 0);  // manufacturer
+    appendU32(body, 0);  // product
+    appendU32(body, PERIOD_44100_HZ);
+    appendU32(body, fields.unityNote);
+    appendU32(body, fields.pitchFraction);
+    appendU32(body, 0);  // SMPTE format
+    appendU32(body, 0);  // SMPTE offset
+    appendU32(body, fields.loopCount.value_or(static_cast<std::uint32_t>(fields.loops.size())));
+    appendU32(body, static_cast<std::uint32_t>(fields.samplerData.size()));
+    for (std::size_t k = 0; k < fields.loops.size(); ++k) {
+        appendU32(body, static_cast<std::uint32_t>(k));  // the cue point's id
+        appendU32(body, fields.loops[k].type);
+        appendU32(body, fields.loops[k].start);
+        appendU32(body, fields.loops[k].end);
+        appendU32(body, 0);  // fraction of a frame
+        appendU32(body, 0);  // play count: for ever
+    }
+    body.insert(body.end(), fields.samplerData.begin(), fields.samplerData.end());
+    return smpl;
+}
+
 WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data) {
     WavLayout layout;
     layout.formatTag = formatTag;

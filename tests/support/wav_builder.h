@@ -67,6 +67,24 @@ struct ConvertingWav {
 WavLayout convertingLayout(const ConvertingWav& shape = {});
 Bytes convertingWav(const ConvertingWav& shape = {});
 
+// The sampler chunk (smpl) that sample libraries and samplers store: the
+// MIDI unity note, the fraction of a semitone the recording lies above it
+// (in 2^32 parts), and loops of a type (0 forward, 1 alternating, 2
+// backward) from a start frame to an end frame that is played too.
+struct SmplLoop {
+    std::uint32_t type = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+struct SmplFields {
+    std::uint32_t unityNote = 60;
+    std::uint32_t pitchFraction = 0;
+    std::vector<SmplLoop> loops{};
+    std::optional<std::uint32_t> loopCount = std::nullopt;  // default: loops.size()
+    Bytes samplerData{};  // vendor bytes behind the loops, counted in the header
+};
+Chunk smplChunk(const SmplFields& fields);
+
 void appendU16(Bytes& bytes, std::uint32_t value);
 void appendU32(Bytes& bytes, std::uint32_t value);
 void appendText(Bytes& bytes, const std::string& text);

@@ -53,6 +53,45 @@ TEST(PitchFromRate, KeepsDoublePrecisionWhereSinglePrecisionRoundsOtherwise) {
     }
 }
 
+// A shift of whole semitones moves the relative note by as many and leaves
+// the finetune; no shift, of either sign of zero, is the pitch of the rate.
+TEST(PitchFromRate, WholeSemitonesMoveTheRelativeNote) {
+    for (const PitchRow& row : PITCH_TABLE) {
+        if (row.rate < 8000 || row.rate > 96000) continue;
+        for (const double shift : {0.0, -0.0, 1.0, -1.0, -9.0, 12.0, 60.0, -67.0}) {
+            SCOPED_TRACE(testing::Message() << row.rate << " Hz, shifted by " << shift);
+            const Pitch pitch = pitchFromRate(row.rate, shift);
+            EXPECT_EQ(pitch.relativeNote, row.relativeNote + static_cast<int>(shift));
+            EXPECT_EQ(pitch.finetune, row.finetune);
+        }
+    }
+}
+
+// The rate a tracker plays for a key (MIDI numbering, 60 on C-5) by the XM
+// rule: 8363 Hz on C-4 for relative note and finetune 0.
+double trackerRate(const Pitch& pitch, int key) {
+    return 8363 * std::exp2((key - 48 + pitch.relativeNote + pitch.finetune / 128.0) / 12);
+}
+
+// A root note moves the recorded speed from C-5 to the root's key, whole
+// or between two: 60 minus the root is the shift. Each key then plays the
+// recording as many semitones from its speed as it lies from the root,
+// within half a finetune step and the little that the formula's constants
+// stray.
+TEST(PitchFromRate, ARootNotePutsTheRecordedSpeedOnItsKey) {
+    constexpr double MOST_CENTS = 0.6;
+    for (const std::int32_t rate : {8000, 11025, 22050, 44100, 48000, 96000}) {
+        for (const double root : {0.0, 21.5, 48.0, 59.75, 60.0, 60.5, 68.5, 69.0, 100.25, 127.99}) {
+            const Pitch pitch = pitchFromRate(rate, 60 - root);
+            for (const int key : {static_cast<int>(std::lround(root)), 60, 69}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, root " << root << ", key " << key);
+                const double wanted = rate * std::exp2((key - root) / 12);
+                EXPECT_NEAR(1200 * std::log2(trackerRate(pitch, key) / wanted), 0, MOST_CENTS);
+            }
+        }
+    }
+}
+
 TEST(PitchFromRate, RatesWithoutALogarithmGiveZeros) {
     for (const std::int32_t rate : {0, -1, INT32_MIN}) {
         SCOPED_TRACE(rate);

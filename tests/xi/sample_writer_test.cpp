@@ -45,6 +45,18 @@ TEST(WriteSampleData, CodesDifferencesAndSilencesTheFirstSampleAtACrossing) {
          {.bitsPerSample = 16, .data = {0x42}, .crossingFound = true},
          {0x42}},
         {"nothing to write", {.bitsPerSample = 8, .data = bytes8, .crossingFound = true, .dataSize = 0}, {}},
+        // The first sample of a stored loop is part of it; one ahead of the
+        // loop is silenced as at any crossing.
+        {"8-bit, the cut stopped at a stored loop",
+         {.bitsPerSample = 8, .data = bytes8, .crossingFound = true, .storedLoop = {LoopKind::Forward, 0, 4}},
+         coded8},
+        {"8-bit, the cut ahead of a stored loop",
+         {.bitsPerSample = 8, .data = bytes8, .crossingFound = true, .storedLoop = {LoopKind::PingPong, 1, 4}},
+         {0x00, 0x10, 0xE0, 0x10}},
+        {"16-bit, two samples cut, up to a stored loop",
+         {.bitsPerSample = 16, .data = samples16({7, 9, 100, 300, -200, -1}), .cutBytes = 4, .crossingFound = true,
+          .storedLoop = {LoopKind::Forward, 2, 6}},
+         coded16},
     };
     for (const CodingCase& c : cases) {
         SCOPED_TRACE(c.name);

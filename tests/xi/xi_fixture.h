@@ -29,6 +29,8 @@ struct XiSource {
     std::optional<std::int64_t> dataSize = std::nullopt;  // default: all of data
     std::int32_t sampleRate = 44100;
     std::string name = "SAMPLE.WAV";
+    StoredLoop storedLoop{};  // in frames of data; the cut counts whole frames of cutBytes
+    double pitchShift = 0;
 };
 
 inline ConversionJob jobFor(const XiSource& source) {
@@ -40,8 +42,11 @@ inline ConversionJob jobFor(const XiSource& source) {
     job.wav.dataStart = DATA_START;
     job.wav.dataSize = source.dataSize.value_or(static_cast<std::int64_t>(source.data.size()));
     job.cutBytes = source.cutBytes;
+    job.cutSamples = source.cutBytes / static_cast<std::uint32_t>(source.bitsPerSample / 8);
     job.crossingFound = source.crossingFound;
     job.loopDetected = source.loopDetected;
+    job.storedLoop = source.storedLoop;
+    job.pitchShift = source.pitchShift;
     return job;
 }
 

@@ -64,12 +64,13 @@ struct SampleFields {
     std::uint8_t type;
     std::uint8_t relativeNote;
     std::string_view name;
+    std::uint32_t loopStart = 0;
 };
 
 std::vector<Field> sampleFields(const SampleFields& expected) {
     return {
         {"sample length", 298, u32(expected.length)},
-        {"loop start", 302, u32(0)},
+        {"loop start", 302, u32(expected.loopStart)},
         {"loop length", 306, u32(expected.loopLength)},
         {"volume", 310, {64}},
         {"finetune", 311, {expected.finetune}},
@@ -124,6 +125,36 @@ TEST(XiHeader, HoldsEveryFieldAtItsOffset) {
          {.bitsPerSample = 8, .data = Bytes(101, 200), .loopDetected = true, .dataSize = 100, .sampleRate = 22050,
           .name = "LOOP.WAV"},
          {100, 100, 0xE5, 1, 0x05, "LOOP.WAV"}},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = xiFile(c.source);
+        expectHeader(file, sampleFields(c.expected));
+        EXPECT_EQ(file.size(), XI_HEADER_SIZE + c.expected.length);
+    }
+}
+
+// A stored loop's points count bytes from the cut, which the trim stopped
+// at the loop's start at the latest and behind which it left out the frames
+// after the loop's end; idiot mode keeps every frame.
+TEST(XiHeader, StoredLoopsStartFromTheCutAndKeepTheirKind) {
+    const HeaderCase cases[] = {
+        {"16-bit forward, cut at its start",
+         {.bitsPerSample = 16, .data = Bytes(80, 0), .cutBytes = 10, .crossingFound = true, .dataSize = 60,
+          .name = "PAD.WAV", .storedLoop = {LoopKind::Forward, 5, 30}},
+         {50, 50, 0xE5, 17, 0x11, "PAD.WAV", 0}},
+        {"16-bit ping-pong, cut ahead of it",
+         {.bitsPerSample = 16, .data = Bytes(80, 0), .cutBytes = 18, .crossingFound = true, .dataSize = 60,
+          .name = "PAD.WAV", .storedLoop = {LoopKind::PingPong, 20, 30}},
+         {42, 20, 0xE5, 18, 0x11, "PAD.WAV", 22}},
+        {"8-bit forward of one frame",
+         {.bitsPerSample = 8, .data = Bytes(40, 128), .cutBytes = 3, .crossingFound = true, .dataSize = 26,
+          .name = "PAD.WAV", .storedLoop = {LoopKind::Forward, 25, 26}},
+         {23, 1, 0xE5, 1, 0x11, "PAD.WAV", 22}},
+        {"8-bit ping-pong in idiot mode",
+         {.bitsPerSample = 8, .data = Bytes(40, 128), .crossingFound = true, .idiotMode = true, .name = "PAD.WAV",
+          .storedLoop = {LoopKind::PingPong, 3, 25}},
+         {40, 22, 0xE5, 2, 0x11, "PAD.WAV", 3}},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
