@@ -5,6 +5,7 @@
 #include "driver/batch.h"
 #include "driver/pack_command_line.h"
 #include "driver/pack_file.h"
+#include "driver/pack_instruments.h"
 #include "driver/program_frame.h"
 #include "platform/platform.h"
 
@@ -17,6 +18,7 @@ bool packMatches(platform::DirectorySearch& search, const PackRun& run) {
     static ConversionJob job;
     static OutputName removed;
     removed.assign("");
+    if (run.options.instruments) return packWithInstruments(search, run, removed);
     bool allDone = true;
     do {
         startJob(job, search);
