@@ -23,7 +23,7 @@ void chooseSamplerData(ConversionJob& job, const PackOptions& options, platform:
         return;
     }
     if (!options.nameNotes) return;
-    const auto named = instruments::noteInName(job.foundName.view(), options.middleC);
+    const auto named = instruments::noteInName(job.realName.view(), options.middleC);
     if (!named) return;
     choice.noteFromName = true;
     choice.nameNote = named->midiNote;
