@@ -10,8 +10,9 @@ void writeInstrumentPart(const XiHeader& sample, std::string_view name,
                          platform::OutputFile& output) {
     std::array<std::uint8_t, xi::INSTRUMENT_PART_SIZE> part{};
     std::copy_n(sample.bytes.begin(), part.size(), part.begin());
+    // A sample's header leaves the instrument name zero: the name's bytes
+    // go over the zeros.
     const std::string_view fitting = utf8::cutToFit(name, xi::INSTRUMENT_NAME_SIZE);
-    std::fill_n(part.begin() + xi::INSTRUMENT_NAME, xi::INSTRUMENT_NAME_SIZE, std::uint8_t{0});
     std::copy(fitting.begin(), fitting.end(), part.begin() + xi::INSTRUMENT_NAME);
     std::copy(keymap.begin(), keymap.end(), part.begin() + xi::KEYMAP);
     storeU16(part.data() + xi::SAMPLE_COUNT, static_cast<std::uint16_t>(sampleCount));
