@@ -78,6 +78,9 @@ bool analyseSources(std::span<const InstrumentSource> sources, const InstrumentN
         allRead = sample.packed.done && allRead;
         reported = reported || sample.packed.result.reported;
         sample.made = madeXiFile(sample.packed.result.outcome);
+        // A read that failed where the line could not tell, in the header:
+        // the instrument is not written for it, so the row names the file.
+        if (sample.made && !sample.packed.done) console::reportCantReadWav();
         sample.root = rootOf(sample.packed, source);
         if (sample.made) ++samples.made;
     }
