@@ -130,7 +130,8 @@ FileResult runPipeline(ConversionJob& job, const Settings& settings, platform::I
     const WavCheck check = acceptWav(job, input);
     if (check == WavCheck::NotWave) return {};
     const auto dataSize = static_cast<std::uint64_t>(std::max<std::int64_t>(job.wav.dataSize, 0));
-    const FileOutcome outcome = check == WavCheck::Accepted ? steps(job, settings, input, output) : FileOutcome::WavRefused;
+    const FileOutcome outcome =
+        check == WavCheck::Accepted ? steps(job, settings, input, output) : FileOutcome::WavRefused;
     return {true, outcome, dataSize};
 }
 

@@ -104,7 +104,8 @@ bool stillTheSame(const Sample& sample, platform::InputFile& file, prepare::Prep
     static ConversionJob check;
     check = ConversionJob{};
     platform::seekInput(converted, 0);
-    if (checkRiffTags(check, converted) != WavCheck::Accepted || readWavHeader(check, converted) != WavCheck::Accepted) {
+    if (checkRiffTags(check, converted) != WavCheck::Accepted ||
+        readWavHeader(check, converted) != WavCheck::Accepted) {
         return false;
     }
     const WavInfo& was = sample.job.wav;

@@ -162,7 +162,8 @@ TEST(PackInstruments, GroupsOfOneSixteenAndSeventeenFiles) {
         {1, {line("STR.XI", "  1 sample, root note C-4")}, {1}},
         {16, {line("STR.XI", " 16 samples, root notes C-4 to D#5")}, {16}},
         {17,
-         {line("STR-1.XI", "  9 samples, root notes C-4 to G#4"), line("STR-2.XI", "  8 samples, root notes A-4 to E-5")},
+         {line("STR-1.XI", "  9 samples, root notes C-4 to G#4"),
+          line("STR-2.XI", "  8 samples, root notes A-4 to E-5")},
          {9, 8}},
     };
     for (const auto& c : cases) {
@@ -308,7 +309,8 @@ TEST(PackInstruments, InstrumentThatCannotBeWritten) {
     fs::create_directory(dir / "PIANO.XI");
     const RunResult run = runKrivelanPack(dir.path, {"-i", "*.wav"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.output, screen({line("PIANO_C4.WAV", CUT), rootRow("C-5"), line("PIANO.XI", "can't write XI file!")}));
+    EXPECT_EQ(run.output,
+              screen({line("PIANO_C4.WAV", CUT), rootRow("C-5"), line("PIANO.XI", "can't write XI file!")}));
     EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"PIANO.XI", "Piano_C4.wav"}));
 }
 
@@ -323,7 +325,8 @@ TEST(PackInstruments, BankOfInstrumentsHoldsThemFieldForField) {
     ASSERT_EQ(runKrivelanPack(dir.path, {"-i", "*.wav"}).exitStatus, 0);
     const RunResult bank = runKrivelanBank(dir.path, {"BANK.XM", "*.XI"});
     EXPECT_EQ(bank.exitStatus, 0);
-    EXPECT_EQ(bank.output, screen({line("KICK.XI", "instrument   1: KICK.WAV"), line("PIANO.XI", "instrument   2: PIANO"),
+    EXPECT_EQ(bank.output, screen({line("KICK.XI", "instrument   1: KICK.WAV"),
+                                   line("PIANO.XI", "instrument   2: PIANO"),
                                    line("BANK.XM", "  2 instruments in \"KRIVELAN bank\"")}));
     const Bytes bytes = readFile(dir / "BANK.XM");
     const XmModule module = readXmModule(bytes);
@@ -371,7 +374,8 @@ TEST(PackInstruments, TerminalShowsTheInstrumentsLineInTheConsolesColours) {
     for (const auto& piece : pieces) {
         for (int column = piece.from; column <= piece.to; ++column) {
             if (terminal.at(column, piece.row).character == U' ') continue;
-            EXPECT_EQ(terminal.at(column, piece.row).colour, piece.colour) << "row " << piece.row << ", column " << column;
+            EXPECT_EQ(terminal.at(column, piece.row).colour, piece.colour)
+                << "row " << piece.row << ", column " << column;
         }
     }
 }

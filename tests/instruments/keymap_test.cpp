@@ -37,7 +37,9 @@ TEST(Keymap, EachKeyPlaysTheSampleOfTheNearestRoot) {
         instruments::Keymap expected{};
         for (std::size_t run = 0; run < c.runs.size(); ++run) {
             const int end = run + 1 < c.runs.size() ? c.runs[run + 1].first : 96;
-            for (int key = c.runs[run].first; key < end; ++key) expected[static_cast<std::size_t>(key)] = c.runs[run].second;
+            for (int key = c.runs[run].first; key < end; ++key) {
+                expected[static_cast<std::size_t>(key)] = c.runs[run].second;
+            }
         }
         EXPECT_EQ(instruments::keymapFor(c.roots), expected);
     }

@@ -53,7 +53,9 @@ constexpr std::uint16_t ROWS_PER_KEY = 6;
 
 TEST(InstrumentPlayback, EachKeySoundsItsSampleAtItsPitch) {
     ScratchDir folder;
-    for (const SampleTone& sample : SAMPLES) writeFile(folder / sample.file, sineWav(sample.hertz, RATE, 16, FRAMES, 0));
+    for (const SampleTone& sample : SAMPLES) {
+        writeFile(folder / sample.file, sineWav(sample.hertz, RATE, 16, FRAMES, 0));
+    }
     const RunResult run = runKrivelanPack(folder.path, {"--instruments", "*.wav", "-1"});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     const Bytes xi = readFile(folder / "TONE.XI");
