@@ -10,7 +10,10 @@
 #include <unistd.h>
 #endif
 
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
