@@ -1,7 +1,9 @@
 // The XI file's layout, field by field: the 298-byte instrument part and the
-// one 40-byte sample header that follows it. Offsets count from the start of
-// the file; the header builder writes these fields and the instrument bank
-// reads them back.
+// 40-byte sample headers that follow it, one for each sample, then each
+// sample's data in the same order. The converter writes one sample; an
+// instrument of several has its further sample headers each 40 bytes on.
+// Offsets count from the start of the file; the header builders write these
+// fields and the instrument bank reads them back.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +45,7 @@ inline constexpr std::size_t FADEOUT = 272;
 inline constexpr std::size_t RESERVED = 274;  // 22 bytes, which some trackers read as MIDI settings
 inline constexpr std::size_t SAMPLE_COUNT = 296;
 
-// The one sample header.
+// The first sample header.
 inline constexpr std::size_t SAMPLE_LENGTH = 298;
 inline constexpr std::size_t LOOP_START = 302;
 inline constexpr std::size_t LOOP_LENGTH = 306;
@@ -56,6 +58,18 @@ inline constexpr std::size_t SAMPLE_RESERVED = 315;
 inline constexpr std::size_t SAMPLE_NAME = 316;
 inline constexpr std::size_t SAMPLE_NAME_SIZE = 22;
 
+// An instrument holds at most this many samples: the keymap's sample
+// numbers run from 0 to 15.
+inline constexpr std::size_t MAX_SAMPLES = 16;
+inline constexpr std::size_t KEYMAP_SIZE = 96;  // key k is MIDI note k: C-0 is 0, C-5 is 60
+
+// Where the header of sample index (from 0) begins, and where the headers
+// of count samples end and the data begin.
+inline constexpr std::size_t sampleHeaderAt(std::size_t index) {
+    return INSTRUMENT_PART_SIZE + index * SAMPLE_HEADER_SIZE;
+}
+inline constexpr std::size_t headerSizeFor(std::size_t sampleCount) { return sampleHeaderAt(sampleCount); }
+
 // What marks a file as an XI file of this layout: readers refuse one whose
 // signature, separator or version differ.
 inline constexpr std::string_view SIGNATURE_TEXT = "Extended Instrument: ";
@@ -67,4 +81,6 @@ static_assert(SIGNATURE + SIGNATURE_SIZE == INSTRUMENT_NAME && INSTRUMENT_NAME +
 static_assert(SAMPLE_COUNT + 2 == INSTRUMENT_PART_SIZE && INSTRUMENT_PART_SIZE == SAMPLE_LENGTH);
 static_assert(SAMPLE_NAME + SAMPLE_NAME_SIZE == XI_HEADER_SIZE);
 static_assert(INSTRUMENT_PART_SIZE + SAMPLE_HEADER_SIZE == XI_HEADER_SIZE);
+static_assert(KEYMAP + KEYMAP_SIZE == VOLUME_ENVELOPE && sampleHeaderAt(0) == SAMPLE_LENGTH);
+static_assert(headerSizeFor(1) == XI_HEADER_SIZE);
 }  // namespace xi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "bank/xm_layout.h"
 #include "little_endian.h"
@@ -22,16 +23,16 @@ constexpr std::uint16_t ROWS = 64;
 constexpr std::uint8_t INSTRUMENT_TYPE_VALUE = 0;
 
 // Where each field of an XI file stands in the XM instrument: the XI
-// instrument part from its keymap on, and its sample header. Each field
-// keeps its size; the table lists them in the order both layouts hold them.
+// instrument part from its keymap on, and each of its sample headers. Each
+// field keeps its size; the tables list them in the order both layouts hold
+// them.
 struct FieldPlace {
     std::size_t xi;
-    std::size_t xm;  // from the start of the instrument header
+    std::size_t xm;  // from the start of the instrument header, or of the sample header
     std::size_t size;
 };
-constexpr std::size_t XM_SAMPLE = xm::INSTRUMENT_HEADER_SIZE;
 constexpr FieldPlace INSTRUMENT_FIELDS[] = {
-    {xi::KEYMAP, xm::KEYMAP, 96},
+    {xi::KEYMAP, xm::KEYMAP, xi::KEYMAP_SIZE},
     {xi::VOLUME_ENVELOPE, xm::VOLUME_ENVELOPE, 48},
     {xi::PANNING_ENVELOPE, xm::PANNING_ENVELOPE, 48},
     {xi::VOLUME_POINT_COUNT, xm::VOLUME_POINT_COUNT, 1},
@@ -50,37 +51,44 @@ constexpr FieldPlace INSTRUMENT_FIELDS[] = {
     {xi::VIBRATO_RATE, xm::VIBRATO_RATE, 1},
     {xi::FADEOUT, xm::FADEOUT, 2},
     {xi::RESERVED, xm::RESERVED, 22},
-    {xi::SAMPLE_LENGTH, XM_SAMPLE + xm::SAMPLE_LENGTH, 4},
-    {xi::LOOP_START, XM_SAMPLE + xm::LOOP_START, 4},
-    {xi::LOOP_LENGTH, XM_SAMPLE + xm::LOOP_LENGTH, 4},
-    {xi::VOLUME, XM_SAMPLE + xm::VOLUME, 1},
-    {xi::FINETUNE, XM_SAMPLE + xm::FINETUNE, 1},
-    {xi::SAMPLE_TYPE, XM_SAMPLE + xm::SAMPLE_TYPE, 1},
-    {xi::PANNING, XM_SAMPLE + xm::PANNING, 1},
-    {xi::RELATIVE_NOTE, XM_SAMPLE + xm::RELATIVE_NOTE, 1},
-    {xi::SAMPLE_RESERVED, XM_SAMPLE + xm::SAMPLE_RESERVED, 1},
-    {xi::SAMPLE_NAME, XM_SAMPLE + xm::SAMPLE_NAME, xi::SAMPLE_NAME_SIZE},
+};
+// From the start of a sample header in both layouts: the XI offsets are
+// those of the first sample header, less where it starts.
+constexpr std::size_t XI_SAMPLE = xi::sampleHeaderAt(0);
+constexpr FieldPlace SAMPLE_FIELDS[] = {
+    {xi::SAMPLE_LENGTH - XI_SAMPLE, xm::SAMPLE_LENGTH, 4},
+    {xi::LOOP_START - XI_SAMPLE, xm::LOOP_START, 4},
+    {xi::LOOP_LENGTH - XI_SAMPLE, xm::LOOP_LENGTH, 4},
+    {xi::VOLUME - XI_SAMPLE, xm::VOLUME, 1},
+    {xi::FINETUNE - XI_SAMPLE, xm::FINETUNE, 1},
+    {xi::SAMPLE_TYPE - XI_SAMPLE, xm::SAMPLE_TYPE, 1},
+    {xi::PANNING - XI_SAMPLE, xm::PANNING, 1},
+    {xi::RELATIVE_NOTE - XI_SAMPLE, xm::RELATIVE_NOTE, 1},
+    {xi::SAMPLE_RESERVED - XI_SAMPLE, xm::SAMPLE_RESERVED, 1},
+    {xi::SAMPLE_NAME - XI_SAMPLE, xm::SAMPLE_NAME, xi::SAMPLE_NAME_SIZE},
 };
 
-// The fields follow one another without a gap in both layouts and end where
-// each layout's part ends: no field is left out or overlaps another.
-constexpr bool fieldsTile() {
-    std::size_t xiAt = xi::KEYMAP;
-    std::size_t xmAt = xm::KEYMAP;
-    for (const FieldPlace& field : INSTRUMENT_FIELDS) {
-        if (xiAt == xi::SAMPLE_COUNT) xiAt += 2;  // the count has a field of its own in XM
+// The fields of a table follow one another without a gap in both layouts
+// and end where each layout's part ends: no field is left out or overlaps
+// another.
+template <std::size_t N>
+constexpr bool fieldsTile(const FieldPlace (&fields)[N], std::size_t xiAt, std::size_t xmAt, std::size_t xiEnd,
+                          std::size_t xmEnd) {
+    for (const FieldPlace& field : fields) {
         if (field.xi != xiAt || field.xm != xmAt) return false;
         xiAt += field.size;
         xmAt += field.size;
     }
-    return xiAt == XI_HEADER_SIZE && xmAt == XM_SAMPLE + xm::SAMPLE_HEADER_SIZE;
+    return xiAt == xiEnd && xmAt == xmEnd;
 }
-static_assert(fieldsTile());
+// The sample count has a field of its own in XM.
+static_assert(fieldsTile(INSTRUMENT_FIELDS, xi::KEYMAP, xm::KEYMAP, xi::SAMPLE_COUNT, xm::INSTRUMENT_HEADER_SIZE));
+static_assert(fieldsTile(SAMPLE_FIELDS, 0, 0, xi::SAMPLE_HEADER_SIZE, xm::SAMPLE_HEADER_SIZE));
 
 void copyText(std::uint8_t* to, std::string_view text) { std::copy(text.begin(), text.end(), to); }
 
 using ModuleStart = std::array<std::uint8_t, xm::MODULE_HEADER_SIZE + xm::PATTERN_HEADER_SIZE>;
-using InstrumentStart = std::array<std::uint8_t, xm::INSTRUMENT_HEADER_SIZE + xm::SAMPLE_HEADER_SIZE>;
+using InstrumentStart = std::array<std::uint8_t, xm::INSTRUMENT_HEADER_SIZE + xi::MAX_SAMPLES * xm::SAMPLE_HEADER_SIZE>;
 
 // The order table stays zero: its one entry plays pattern 0.
 void buildModuleHeader(ModuleStart& bytes, std::size_t instrumentCount) {
@@ -110,26 +118,34 @@ void buildPatternHeader(std::uint8_t* pattern) {
     storeU16(pattern + xm::PACKED_DATA_SIZE, 0);
 }
 
-void buildInstrumentHeader(InstrumentStart& bytes, const XiHeader& xi, std::string_view name) {
+void copyFields(std::span<const FieldPlace> fields, const std::uint8_t* from, std::uint8_t* to) {
+    for (const FieldPlace& field : fields) std::copy_n(from + field.xi, field.size, to + field.xm);
+}
+
+// The instrument header and its sample headers; returns their size.
+std::size_t buildInstrumentHeader(InstrumentStart& bytes, const XiInput& xi, std::string_view name) {
     std::uint8_t* header = bytes.data();
     bytes.fill(0);
     storeU32(header + xm::INSTRUMENT_HEADER_LENGTH, xm::INSTRUMENT_HEADER_SIZE);
     copyText(header + xm::INSTRUMENT_NAME, name.substr(0, xm::INSTRUMENT_NAME_SIZE));
     header[xm::INSTRUMENT_TYPE] = INSTRUMENT_TYPE_VALUE;
-    storeU16(header + xm::SAMPLE_COUNT, loadU16(&xi.bytes[xi::SAMPLE_COUNT]));
+    storeU16(header + xm::SAMPLE_COUNT, xi.sampleCount);
     storeU32(header + xm::SAMPLE_HEADER_LENGTH, xm::SAMPLE_HEADER_SIZE);
-    for (const FieldPlace& field : INSTRUMENT_FIELDS) {
-        std::copy_n(xi.bytes.begin() + static_cast<std::ptrdiff_t>(field.xi), field.size, header + field.xm);
+    copyFields(INSTRUMENT_FIELDS, xi.header.bytes.data(), header);
+    std::uint8_t* sample = header + xm::INSTRUMENT_HEADER_SIZE;
+    for (std::size_t k = 0; k < xi.sampleCount; ++k, sample += xm::SAMPLE_HEADER_SIZE) {
+        copyFields(SAMPLE_FIELDS, sampleHeader(xi, k), sample);
     }
+    return static_cast<std::size_t>(sample - header);
 }
 
-bool copySampleData(platform::OutputFile& output, std::uint32_t length, platform::InputFile& input) {
+bool copySampleData(platform::OutputFile& output, std::uint64_t length, platform::InputFile& input) {
     auto& buffer = blockBuffer();
     while (length > 0) {
-        const std::size_t piece = std::min<std::size_t>(length, buffer.size());
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
         if (platform::readInput(input, buffer.data(), piece) != piece) return false;
         platform::writeOutput(output, buffer.data(), piece);
-        length -= static_cast<std::uint32_t>(piece);
+        length -= piece;
     }
     return true;
 }
@@ -148,9 +164,9 @@ bool beginModule(platform::OutputFile& output, std::string_view finalName, std::
 bool appendInstrument(platform::OutputFile& output, const XiInput& xi, std::string_view name,
                       platform::InputFile& input) {
     InstrumentStart bytes;
-    buildInstrumentHeader(bytes, xi.header, name);
-    platform::writeOutput(output, bytes.data(), bytes.size());
-    return copySampleData(output, loadU32(&xi.header.bytes[xi::SAMPLE_LENGTH]), input);
+    const std::size_t headers = buildInstrumentHeader(bytes, xi, name);
+    platform::writeOutput(output, bytes.data(), headers);
+    return copySampleData(output, xi.sampleBytes, input);
 }
 
 }  // namespace bank

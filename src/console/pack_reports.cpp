@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/number_format.h"
+#include "console/reports.h"
 #include "console/run_messages.h"
 #include "krivelan.h"
 #include "utf8.h"
@@ -30,8 +31,7 @@ constexpr console::HelpPiece HELP_SCREEN[] = {
     {LIGHT_GREY, "    ~~~~~~~~~~~~~", true},
     {LIGHT_GREY, "", true},
     {LIGHT_GREY, "    description :  pattern          ─→  must be there, wildcards allowed", true},
-    {LIGHT_GREY, "    ~~~~~~~~~~~~~", true},
-    {LIGHT_GREY, "                   percent          ─→  integer value between 0 and 100,", true},
+    {LIGHT_GREY, "    ~~~~~~~~~~~~~  percent          ─→  integer value between 0 and 100,", true},
     {DARK_GREY, "                     ( 5 = default)     ", false},
     {LIGHT_GREY, "conversion starts with the first", true},
     {DARK_GREY, "                     (-1 = IDIOT mode   ", false},
@@ -41,6 +41,7 @@ constexpr console::HelpPiece HELP_SCREEN[] = {
     {LIGHT_GREY, "                   --stored, -s     ─→  loops and root notes stored in files", true},
     {LIGHT_GREY, "                   --note-names, -n ─→  else root notes from names (Piano_C4)", true},
     {LIGHT_GREY, "                   --c3             ─→  names call middle C C3, not C4", true},
+    {LIGHT_GREY, "                   --instruments, -i ─→ one instrument of files named by note", true},
     {LIGHT_GREY, "                   --help, -h, /?   ─→  this screen (--version: the version)", true},
     {LIGHT_GREY, "", true},
     {LIGHT_GREY, "    example     :  krivelan-pack '*.*' 20  ─→  converts all WAV and AIFF", true},
@@ -111,6 +112,34 @@ void reportRootNote(std::string_view note, int cents, std::string_view source) {
     row.append(" from ");
     row.append(source);
     reportRow(LIGHT_GREY, row.view());
+}
+
+void reportInstrument(std::string_view fileName, std::size_t samples, std::string_view lowestNote,
+                      std::string_view highestNote) {
+    console::reportName(fileName);
+    console::moveTo(CHANGE_COLUMN, console::currentRow());
+    console::setTextColour(WHITE);
+    console::writeText(console::formatInteger(static_cast<std::int64_t>(samples), 3).view());
+    console::setTextColour(LIGHT_GREY);
+    console::writeText(samples == 1 ? " sample, root note " : " samples, root notes ");
+    console::setTextColour(WHITE);
+    console::writeText(lowestNote);
+    if (samples > 1) {
+        console::setTextColour(LIGHT_GREY);
+        console::writeText(" to ");
+        console::setTextColour(WHITE);
+        console::writeText(highestNote);
+    }
+    console::writeLineEnd();
+}
+
+void reportNoteTaken(std::string_view fileName, std::string_view note) {
+    RowText message;
+    message.assign("note ");
+    message.append(note);
+    message.append(" taken by an earlier file");
+    console::reportName(fileName);
+    console::reportError(message.view());
 }
 
 }  // namespace pack

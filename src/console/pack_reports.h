@@ -3,6 +3,7 @@
 // before it was converted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,5 +30,14 @@ void reportChange(std::string_view change);
 void reportStoredLoop(std::string_view kind, std::uint32_t firstFrame, std::uint32_t lastFrame);
 void reportLoopLeftOut(std::string_view reason);
 void reportRootNote(std::string_view note, int cents, std::string_view source);
+
+// An instrument's line, once its XI file is in place: its file's name and
+// the arrow, the count of its samples and the range of their root notes
+// ("  3 samples, root notes C-4 to C-6"; "  1 sample, root note C-5").
+void reportInstrument(std::string_view fileName, std::size_t samples, std::string_view lowestNote,
+                      std::string_view highestNote);
+// The line of a file that an instrument leaves out because an earlier file
+// of it has the same note in its name, in light red.
+void reportNoteTaken(std::string_view fileName, std::string_view note);
 
 }  // namespace pack

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/run_messages.h"
 #include "driver/command_line.h"
+#include "driver/own_inputs.h"
 #include "driver/program_frame.h"
 #include "platform/platform.h"
 
@@ -24,10 +25,6 @@ struct BankEntry {
     std::string shownName;  // letters a to z upper-cased, as the converter shows names
     platform::FileIdentity identity;
 };
-
-bool sameFile(const platform::FileIdentity& a, const platform::FileIdentity& b) {
-    return a.known && b.known && a.device == b.device && a.index == b.index;
-}
 
 // Opens and checks one match; the problem is empty when it is usable.
 std::string_view openXiFile(bank::XiInput& xi, platform::InputFile& input, std::string_view directory,
@@ -76,18 +73,6 @@ bool appendEntry(platform::OutputFile& output, const BankEntry& entry, std::stri
     return appended;
 }
 
-// What stands under the module's name when it is one of the bank's own
-// inputs, which a module never replaces; unknown otherwise.
-platform::FileIdentity inputUnder(std::string_view moduleName, std::span<const BankEntry> entries) {
-    platform::InputFile existing;
-    platform::openInput(existing, {}, moduleName);
-    const platform::FileIdentity identity = existing.identity;
-    platform::closeInput(existing);
-    const bool isInput = std::any_of(entries.begin(), entries.end(),
-                                     [&](const BankEntry& entry) { return sameFile(entry.identity, identity); });
-    return isInput ? identity : platform::FileIdentity{};
-}
-
 bool writeModule(std::string_view moduleName, std::span<const BankEntry> instruments,
                  std::span<const BankEntry> allEntries, std::string_view directory) {
     platform::OutputFile output;
@@ -102,7 +87,10 @@ bool writeModule(std::string_view moduleName, std::span<const BankEntry> instrum
             return false;
         }
     }
-    if (!platform::commitOutput(output, inputUnder(moduleName, allEntries))) {
+    // A module never replaces one of the bank's own inputs.
+    const platform::FileIdentity input =
+        inputUnder(moduleName, allEntries, [](const BankEntry& entry) { return entry.identity; });
+    if (!platform::commitOutput(output, input)) {
         bank::reportProblem(moduleName, "can't write XM file");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "driver/batch.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis/loop.h"
 #include "analysis/trim.h"
@@ -79,9 +80,11 @@ bool placeSampleStart(ConversionJob& job, const Settings& settings, platform::In
     return true;
 }
 
-// The steps behind an accepted WAV file's checks, up to what became of it.
-FileOutcome convertAccepted(ConversionJob& job, const Settings& settings, platform::InputFile& input,
-                            platform::OutputFile& output) {
+// The steps behind an accepted WAV file's checks up to its sample, ready to
+// be written: its line ends with what was found. A file that is not to be
+// converted gets its outcome, and its stale XI file goes where it should.
+std::optional<FileOutcome> refusalOfAccepted(ConversionJob& job, const Settings& settings,
+                                             platform::InputFile& input, platform::OutputFile& output) {
     if (!settings.idiotMode && !hasStoredLoop(job)) detectLoop(job, input);
     platform::seekInput(input, job.wav.dataStart);
     outputNameFor(job);
@@ -100,12 +103,36 @@ FileOutcome convertAccepted(ConversionJob& job, const Settings& settings, platfo
         removeStaleXiFile(job, input, output);
         return FileOutcome::MaxAmpRefused;
     }
-    return writeXiFile(job, settings, input, output);
+    return std::nullopt;
 }
 
-bool madeXiFile(FileOutcome outcome) {
-    return outcome == FileOutcome::Cut || outcome == FileOutcome::Loop || outcome == FileOutcome::OneToOne ||
-           outcome == FileOutcome::NoZeroCrossing;
+// The steps behind an accepted WAV file's checks, up to what became of it.
+FileOutcome convertAccepted(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                            platform::OutputFile& output) {
+    const std::optional<FileOutcome> refusal = refusalOfAccepted(job, settings, input, output);
+    return refusal ? *refusal : writeXiFile(job, settings, input, output);
+}
+
+// The same steps for a sample that goes into an instrument: its header is
+// completed, its data are left for the instrument's file.
+FileOutcome analyseAccepted(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                            platform::OutputFile& output) {
+    const std::optional<FileOutcome> refusal = refusalOfAccepted(job, settings, input, output);
+    if (refusal) return *refusal;
+    completeXiHeader(job);
+    return convertedOutcome(job, settings);
+}
+
+using AcceptedSteps = FileOutcome (*)(ConversionJob&, const Settings&, platform::InputFile&, platform::OutputFile&);
+
+FileResult runPipeline(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                       platform::OutputFile& output, AcceptedSteps steps) {
+    const WavCheck check = acceptWav(job, input);
+    if (check == WavCheck::NotWave) return {};
+    const auto dataSize = static_cast<std::uint64_t>(std::max<std::int64_t>(job.wav.dataSize, 0));
+    const FileOutcome outcome =
+        check == WavCheck::Accepted ? steps(job, settings, input, output) : FileOutcome::WavRefused;
+    return {true, outcome, dataSize};
 }
 
 // What krivelan-pack would change in a refused file to convert it: told
@@ -130,14 +157,19 @@ void outputNameFor(ConversionJob& job) {
     job.outputName.length = stemLength + 3;
 }
 
+bool madeXiFile(FileOutcome outcome) {
+    return outcome == FileOutcome::Cut || outcome == FileOutcome::Loop || outcome == FileOutcome::OneToOne ||
+           outcome == FileOutcome::NoZeroCrossing;
+}
+
 FileResult convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
                              platform::OutputFile& output) {
-    const WavCheck check = acceptWav(job, input);
-    if (check == WavCheck::NotWave) return {};
-    const auto dataSize = static_cast<std::uint64_t>(std::max<std::int64_t>(job.wav.dataSize, 0));
-    const FileOutcome outcome =
-        check == WavCheck::Accepted ? convertAccepted(job, settings, input, output) : FileOutcome::WavRefused;
-    return {true, outcome, dataSize};
+    return runPipeline(job, settings, input, output, convertAccepted);
+}
+
+FileResult analyseOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                             platform::OutputFile& output) {
+    return runPipeline(job, settings, input, output, analyseAccepted);
 }
 
 void tellFileFinished(const ConversionJob& job, const FileResult& result, std::string_view change,
@@ -174,12 +206,14 @@ void processFile(ConversionJob& job, const Settings& settings, std::string_view 
     platform::closeInput(input);
 }
 
-void startJob(ConversionJob& job, const platform::DirectorySearch& search) {
+void startJob(ConversionJob& job, std::string_view name) {
     job = ConversionJob{};
-    job.realName.assign(search.name.view());
-    job.foundName.assign(search.name.view());
+    job.realName.assign(name);
+    job.foundName.assign(name);
     upcaseName({job.foundName.bytes.data(), job.foundName.length});
 }
+
+void startJob(ConversionJob& job, const platform::DirectorySearch& search) { startJob(job, search.name.view()); }
 
 namespace {
 

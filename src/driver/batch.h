@@ -31,6 +31,17 @@ struct FileResult {
 FileResult convertOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
                              platform::OutputFile& output);
 
+// The same pipeline for a sample of an instrument, up to its data: the
+// file's line is complete, and for a converted file job holds its completed
+// XI header and, in wav.dataSize, its sample's bytes from dataStart +
+// cutBytes, which the instrument's file takes later. No XI file of its own is
+// written; a stale one goes as the converter removes it.
+FileResult analyseOpenedFile(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+                             platform::OutputFile& output);
+
+// Whether a file of that outcome was converted: its sample was written.
+bool madeXiFile(platform::FileOutcome outcome);
+
 // The converter's pipeline on an open input, and the file's record for a
 // system that shows the files: for a file the converter refuses, with what
 // krivelan-pack would change to convert it.
@@ -43,8 +54,9 @@ void tellFileFinished(const ConversionJob& job, const FileResult& result, std::s
                       platform::InputFile* copy = nullptr);
 
 // Clears job for the search's current match, under its name as spelled and
-// upper-cased.
+// upper-cased; or for a match of that name.
 void startJob(ConversionJob& job, const platform::DirectorySearch& search);
+void startJob(ConversionJob& job, std::string_view name);
 
 // The output name: the name up to its last dot (when that dot is not its
 // first character), then ".XI".

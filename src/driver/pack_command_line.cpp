@@ -14,6 +14,9 @@ bool takeOption(std::string_view argument, PackOptions& options) {
         options.storedData = true;
     } else if (argument == "--note-names" || argument == "-n") {
         options.nameNotes = true;
+    } else if (argument == "--instruments" || argument == "-i") {
+        options.instruments = true;
+        options.nameNotes = true;
     } else if (argument == "--c3") {
         options.middleC = instruments::MiddleC::C3;
     } else {

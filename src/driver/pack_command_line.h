@@ -14,6 +14,7 @@ struct PackOptions {
     bool storedData = false;  // --stored: its loop and root note, as samplers store them
     bool nameNotes = false;   // --note-names: a root note at the end of its name, where it stores none
     instruments::MiddleC middleC = instruments::MiddleC::C4;  // --c3: names call MIDI note 60 C3
+    bool instruments = false;  // --instruments: files named by note make one instrument (implies nameNotes)
 };
 
 enum class PackRequest {

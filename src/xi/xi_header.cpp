@@ -90,7 +90,7 @@ void buildXiHeader(ConversionJob& job) {
     storeSampleName(header + xi::SAMPLE_NAME, job.foundName.view());
 }
 
-void finishXiHeader(ConversionJob& job, platform::OutputFile& output) {
+void completeXiHeader(ConversionJob& job) {
     std::uint8_t* header = job.xiHeader.bytes.data();
     for (std::size_t point = 0; point < VOLUME_POINTS.size(); ++point) {
         storeU16(header + xi::VOLUME_ENVELOPE + 4 * point, VOLUME_POINTS[point].x);
@@ -103,5 +103,9 @@ void finishXiHeader(ConversionJob& job, platform::OutputFile& output) {
     job.wav.dataSize -= job.cutBytes;
     storeU32(header + xi::SAMPLE_LENGTH, lengthField(job.wav.dataSize));
     if (hasStoredLoop(job)) storeStoredLoop(job, header);
-    platform::writeOutput(output, header, XI_HEADER_SIZE);
+}
+
+void finishXiHeader(ConversionJob& job, platform::OutputFile& output) {
+    completeXiHeader(job);
+    platform::writeOutput(output, job.xiHeader.bytes.data(), XI_HEADER_SIZE);
 }

@@ -11,6 +11,8 @@
 // Fills job.xiHeader from foundName, wav and loopDetected, all but the
 // sample length and the volume envelope. Needs a sample rate of 1 or more.
 void buildXiHeader(ConversionJob& job);
-// Completes the header, shortens job.wav.dataSize by job.cutBytes, stores it
-// as the sample length and writes the 338 bytes to the empty output.
+// Completes the header, shortens job.wav.dataSize by job.cutBytes and stores
+// it as the sample length.
+void completeXiHeader(ConversionJob& job);
+// Completes the header and writes the 338 bytes to the empty output.
 void finishXiHeader(ConversionJob& job, platform::OutputFile& output);

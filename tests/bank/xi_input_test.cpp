@@ -8,8 +8,9 @@
 
 #include "bank/xi_input.h"
 #include "little_endian.h"
+#include "support/failing_files.h"
 #include "support/scratch_dir.h"
-#include "xi/xi_fixture.h"
+#include "xi/instrument_fixture.h"
 
 namespace {
 
@@ -43,8 +44,10 @@ const IntakeCase INTAKE_CASES[] = {
     {"only the signature", [](Bytes& xi) { xi.resize(44); }, "XI file cut short"},
     {"the header cut short", [](Bytes& xi) { xi.resize(XI_HEADER_SIZE - 1); }, "XI file cut short"},
     {"version 0x0101", [](Bytes& xi) { storeU16(&xi[64], 0x0101); }, "not an XI file of version 0x0102"},
-    {"no sample", [](Bytes& xi) { storeU16(&xi[296], 0); }, "not an XI file with one sample"},
-    {"two samples", [](Bytes& xi) { storeU16(&xi[296], 2); }, "not an XI file with one sample"},
+    {"no sample", [](Bytes& xi) { storeU16(&xi[296], 0); }, "not an XI file with 1 to 16 samples"},
+    {"17 samples", [](Bytes& xi) { storeU16(&xi[296], 17); }, "not an XI file with 1 to 16 samples"},
+    {"a second sample header cut short", [](Bytes& xi) { storeU16(&xi[296], 2); xi.resize(XI_HEADER_SIZE + 39); },
+     "XI file cut short"},
     {"the sample data cut short", [](Bytes& xi) { xi.pop_back(); }, "XI file cut short"},
     {"a sample length beyond 4 GiB of file", [](Bytes& xi) { storeU32(&xi[298], 0xFFFFFFFFu); },
      "XI file cut short"},
@@ -60,6 +63,53 @@ TEST(BankIntake, TakesTheConvertersLayoutAndNamesWhyNot) {
         EXPECT_EQ(xi.problem, c.problem);
         EXPECT_EQ(xi.fileLength, file.size());
     }
+}
+
+// An instrument of several samples, as krivelan-pack makes one: 8-bit and
+// 16-bit samples of lengths of their own.
+Bytes instrumentOf(std::size_t samples) {
+    std::vector<XiSource> sources;
+    for (std::size_t k = 0; k < samples; ++k) {
+        const int bits = k % 2 == 0 ? 8 : 16;
+        const std::vector<int> values = noise(bits, 10 + 7 * k, static_cast<std::uint32_t>(k));
+        sources.push_back({.bitsPerSample = bits, .data = bits == 8 ? samples8(values) : samples16(values)});
+    }
+    return instrumentXiFile(sources, "PIANO");
+}
+
+// Every sample's header is read, and their data must be there whole.
+TEST(BankIntake, TakesInstrumentsOfUpTo16Samples) {
+    ScratchDir folder;
+    for (const std::size_t samples : {2u, 16u}) {
+        SCOPED_TRACE(samples);
+        const Bytes file = instrumentOf(samples);
+        const bank::XiInput xi = readBack(folder, file);
+        EXPECT_EQ(xi.problem, "");
+        ASSERT_EQ(xi.sampleCount, samples);
+        EXPECT_EQ(xi.sampleBytes, file.size() - xi::headerSizeFor(samples));
+        for (std::size_t k = 0; k < samples; ++k) {
+            const auto header = file.begin() + static_cast<std::ptrdiff_t>(xi::sampleHeaderAt(k));
+            EXPECT_TRUE(std::equal(header, header + xi::SAMPLE_HEADER_SIZE, bank::sampleHeader(xi, k))) << k;
+        }
+        Bytes cut = file;
+        cut.pop_back();
+        EXPECT_EQ(readBack(folder, cut).problem, "XI file cut short") << "the last sample's data a byte short";
+        cut.resize(xi::headerSizeFor(samples) - 1);
+        EXPECT_EQ(readBack(folder, cut).problem, "XI file cut short") << "the last sample header a byte short";
+    }
+}
+
+// A read that fails within the later sample headers is no damage to the file.
+TEST(BankIntake, ReadThatFailsInTheLaterSampleHeaders) {
+    ScratchDir folder;
+    writeFile(folder / "INPUT.XI", instrumentOf(3));
+    platform::InputFile input;
+    ASSERT_TRUE(platform::openInput(input, folder.path.string(), "INPUT.XI"));
+    const FailingReads failing(input, xi::sampleHeaderAt(2));
+    bank::XiInput xi;
+    bank::readXiInput(xi, input);
+    platform::closeInput(input);
+    EXPECT_EQ(xi.problem, "can't read XI file");
 }
 
 TEST(BankIntake, TakesBothSampleWidthsAndTheirHeaderWhole) {

@@ -11,7 +11,7 @@
 #include "bank/xm_writer.h"
 #include "support/in_scratch_folder.h"
 #include "support/xm_reader.h"
-#include "xi/xi_fixture.h"
+#include "xi/instrument_fixture.h"
 
 namespace {
 
@@ -72,6 +72,45 @@ TEST_F(BankWriter, EveryInstrumentEqualsItsXiFile) {
         EXPECT_TRUE(instrument.data[0] == xi.data);
     }
     EXPECT_EQ(module.instruments[2].samples[0].type, 17) << "the loop and the 16-bit flag came along";
+}
+
+// An instrument of several samples keeps each sample's header and data, in
+// their order, and its keymap.
+TEST_F(BankWriter, InstrumentOfSeveralSamplesEqualsItsXiFile) {
+    KeymapBytes keymap{};
+    for (std::size_t key = 48; key < keymap.size(); ++key) keymap[key] = key < 66 ? 1 : 2;
+    std::vector<XiSource> sixteen;
+    for (std::uint32_t k = 0; k < 16; ++k) {
+        sixteen.push_back({.bitsPerSample = 8, .data = samples8(noise(8, 50 + k, k)), .name = "S" + std::to_string(k)});
+    }
+    const std::vector<Bytes> files = {
+        INSTRUMENTS[0],
+        instrumentXiFile({{.bitsPerSample = 8, .data = samples8(noise(8, 1000, 5)), .name = "PIANO_C3.WAV"},
+                          {.bitsPerSample = 16, .data = samples16(noise(16, 45000, 6)), .name = "PIANO_C4.WAV"},
+                          {.bitsPerSample = 16, .data = samples16(noise(16, 301, 7)), .crossingFound = true,
+                           .loopDetected = true, .name = "PIANO_C5.WAV"}},
+                         "PIANO", keymap),
+        instrumentXiFile(sixteen, "SIXTEEN"),
+    };
+    ASSERT_TRUE(writeModule(files));
+    const Bytes bytes = readFile("BANK.XM");
+    const XmModule module = readXmModule(bytes);
+    EXPECT_EQ(module.end, bytes.size()) << "nothing behind the last sample";
+    ASSERT_EQ(module.instruments.size(), files.size());
+    const std::string names[] = {"EIGHT.WAV", "PIANO", "SIXTEEN"};
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const XiRead xi = readXi(files[k]);
+        const XmInstrument& instrument = module.instruments[k];
+        EXPECT_EQ(fieldText(instrument.name), names[k]);
+        EXPECT_EQ(instrument.headerLength, 263u);
+        EXPECT_EQ(instrument.sampleHeaderLength, 40u);
+        EXPECT_TRUE(instrument.fields == xi.fields);
+        EXPECT_EQ(instrument.samples, xi.samples);
+        EXPECT_EQ(instrument.data, xi.sampleData);
+    }
+    EXPECT_EQ(module.instruments[1].fields.keymap, keymap);
+    EXPECT_EQ(module.instruments[2].samples.size(), 16u);
 }
 
 TEST_F(BankWriter, ModuleHeaderAndItsOneEmptyPattern) {

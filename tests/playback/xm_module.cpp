@@ -68,15 +68,17 @@ void appendModuleHeader(Bytes& xm) {
 }
 
 
-void appendInstrument(Bytes& xm, const Bytes& xi, std::uint32_t sampleLength) {
+// The XI file's sample headers and data follow its instrument part as an
+// XM instrument's follow its header: the bytes behind the part go over as
+// they are.
+void appendInstrument(Bytes& xm, const Bytes& xi, std::size_t bytesBehindPart) {
     appendU32(xm, XM_INSTRUMENT_HEADER_SIZE);
     appendRange(xm, xi, XI_INSTRUMENT_NAME, XI_NAME_SIZE);
     xm.push_back(0);  // instrument type
     appendU16(xm, loadU16(&xi[XI_SAMPLE_COUNT]));
     appendU32(xm, XI_SAMPLE_HEADER_SIZE);
     appendRange(xm, xi, XI_KEYMAP, XI_KEYMAP_TO_SAMPLE_COUNT);
-    appendRange(xm, xi, XI_SAMPLE_HEADER, XI_SAMPLE_HEADER_SIZE);
-    appendRange(xm, xi, XI_HEADER_BYTES, sampleLength);
+    appendRange(xm, xi, XI_SAMPLE_HEADER, bytesBehindPart);
 }
 
 }  // namespace
@@ -108,6 +110,36 @@ Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows, std::uint8_t key) {
     Bytes xm;
     appendModuleHeader(xm);
     xm.insert(xm.end(), pattern.begin(), pattern.end());
-    appendInstrument(xm, xi, sampleLength);
+    appendInstrument(xm, xi, XI_SAMPLE_HEADER_SIZE + sampleLength);
+    return xm;
+}
+
+Bytes xmModulePlayingKeys(const Bytes& xi, const std::vector<int>& keys, std::uint16_t rowsPerKey) {
+    if (xi.size() < XI_SAMPLE_HEADER) throw std::runtime_error("XI file shorter than its instrument part");
+    const std::size_t samples = loadU16(&xi[XI_SAMPLE_COUNT]);
+    std::size_t end = XI_SAMPLE_HEADER + samples * XI_SAMPLE_HEADER_SIZE;
+    if (xi.size() < end) throw std::runtime_error("XI file shorter than its sample headers");
+    for (std::size_t k = 0; k < samples; ++k) end += loadU32(&xi[XI_SAMPLE_HEADER + k * XI_SAMPLE_HEADER_SIZE]);
+    if (xi.size() != end) throw std::runtime_error("XI file of another length than its headers announce");
+    const std::size_t rows = keys.size() * rowsPerKey;
+    if (rows < 1 || rows > 256) throw std::runtime_error("an XM pattern holds 1 to 256 rows");
+
+    Bytes pattern;
+    appendU32(pattern, XM_PATTERN_HEADER_SIZE);
+    pattern.push_back(0);  // packing type
+    appendU16(pattern, static_cast<std::uint32_t>(rows));
+    Bytes cells;
+    for (const int key : keys) {
+        const Bytes cell = {static_cast<std::uint8_t>(key + 1), 1, 0, 0, 0};  // XM notes count from 1, C-0
+        cells.insert(cells.end(), cell.begin(), cell.end());
+        cells.insert(cells.end(), rowsPerKey - 1u, XM_EMPTY_CELL);
+    }
+    appendU16(pattern, static_cast<std::uint32_t>(cells.size()));
+    pattern.insert(pattern.end(), cells.begin(), cells.end());
+
+    Bytes xm;
+    appendModuleHeader(xm);
+    xm.insert(xm.end(), pattern.begin(), pattern.end());
+    appendInstrument(xm, xi, xi.size() - XI_SAMPLE_HEADER);
     return xm;
 }

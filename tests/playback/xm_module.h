@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "support/wav_builder.h"
 
@@ -15,5 +16,11 @@ Bytes xmModuleFromXi(const Bytes& xi, std::uint16_t rows, std::uint8_t key = 60)
 // included, that plays the key (C-5 unless told) of instrument (from 1) on
 // the first channel of its first row.
 Bytes xmPatternPlaying(std::uint8_t instrument, std::uint16_t rows, std::uint16_t channels, std::uint8_t key = 60);
+
+// The smallest module that plays an XI instrument of any number of samples
+// (its keymap saying which sample each key plays): one channel, one pattern
+// that plays the keys (MIDI notes, C-5 = 60, as the keymap counts them) one
+// after the other, each from its first row for rowsPerKey rows.
+Bytes xmModulePlayingKeys(const Bytes& xi, const std::vector<int>& keys, std::uint16_t rowsPerKey);
 
 inline constexpr double XM_SECONDS_PER_ROW = 0.12;

@@ -141,8 +141,13 @@ XiRead readXi(const Bytes& bytes) {
     xi.version = in.u16();
     xi.fields = readSharedFields(in);
     xi.fields.sampleCount = in.u16();
-    xi.sample = readSampleHeader(in);
-    xi.data = in.raw(xi.sample.length);
+    for (std::uint16_t k = 0; k < xi.fields.sampleCount; ++k) xi.samples.push_back(readSampleHeader(in));
+    for (const SampleFields& sample : xi.samples) xi.sampleData.push_back(in.raw(sample.length));
+    if (!xi.samples.empty()) {
+        xi.sample = xi.samples[0];
+        xi.data = xi.sampleData[0];
+    }
+    xi.end = in.at;
     return xi;
 }
 

@@ -57,8 +57,13 @@ struct XiRead {
     std::string trackerName;  // 20 bytes
     std::uint16_t version = 0;
     InstrumentFields fields;
-    SampleFields sample;
-    Bytes data;  // the sample length's bytes behind the header
+    SampleFields sample;  // the first sample's header
+    Bytes data;           // and its data: the sample length's bytes behind the headers
+    // Every sample's header and data, in order (an instrument of several
+    // samples: the headers one after the other, then the data).
+    std::vector<SampleFields> samples;
+    std::vector<Bytes> sampleData;
+    std::size_t end = 0;  // where the last sample's data end
 };
 
 struct XmPattern {
