@@ -10,6 +10,7 @@ import test from "node:test";
 import {Worker as Thread} from "node:worker_threads";
 
 import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
+import {connectReader} from "../../../src/platform/web/worker/reading.js";
 
 const WORKER_FOLDER = new URL("../../../src/platform/web/worker/", import.meta.url);
 const MIB = 1024 * 1024;
@@ -53,9 +54,12 @@ const THREAD = `
   process.on("unhandledRejection", (reason) => {
     scope.dispatchEvent(Object.assign(new Event("unhandledrejection"), {reason}));
   });
-  // Messages wait for the script, as a browser's do.
+  // Messages wait for the script, as a browser's do, and what a handler
+  // gives back is not taken: a promise it fails is one unhandled.
   await import(workerData);
-  parentPort.on("message", (data) => globalThis.onmessage?.({data}));`;
+  parentPort.on("message", (data) => {
+    globalThis.onmessage?.({data});
+  });`;
 
 class ThreadWorker extends EventTarget {
   static started = [];
@@ -128,35 +132,47 @@ async function startWorker({failing = []} = {}) {
   };
 }
 
-// Sends a run and waits for its end, which a run that never ends fails.
-async function run(worker, message) {
-  const ended = worker.ended(message.run);
-  worker.send({type: "run", ...message});
+// What the promise gives, or a failure when it waits for ever.
+async function settled(promise, what) {
   let timer;
   const never = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`run ${message.run} did not end`)), 5000);
+    timer = setTimeout(() => reject(new Error(`${what} waits for ever`)), 5000);
   });
   try {
-    return await Promise.race([ended, never]);
+    return await Promise.race([promise, never]);
   } finally {
     clearTimeout(timer);
   }
+}
+
+// Sends a run and waits for its end.
+async function runToEnd(worker, message) {
+  const ended = worker.ended(message.run);
+  worker.send({type: "run", ...message});
+  return settled(ended, `run ${message.run}`);
 }
 
 // What the stand-in programs were started with, and what they told the
 // host, as the page should see it.
 let started = [];
 let programs = {};
+let imports = IMPORTS;  // what the programs' wasm is given
 
 // Each program as Emscripten's factory runs it: the wasm instantiated
-// through the module's instantiateWasm, then main, which calls the host.
-globalThis.standInProgram = (name, module) => new Promise((resolve) => {
-  module.instantiateWasm(IMPORTS, (instance, compiled) => {
+// through the module's instantiateWasm, then main, which calls the host. A
+// main that fails as it starts fails the factory's promise; one that fails
+// later aborts, as a program's trap does.
+globalThis.standInProgram = (name, module) => new Promise((resolve, reject) => {
+  module.instantiateWasm(imports, (instance, compiled) => {
     assert.ok(instance instanceof WebAssembly.Instance && compiled instanceof WebAssembly.Module);
     started.push([name, module.arguments]);
+    try {
+      programs[name](module).catch((error) => module.onAbort(String(error)));
+    } catch (error) {
+      reject(error);
+      return;
+    }
     resolve(module);
-    // A program that fails aborts, as a program's trap does.
-    programs[name](module).catch((error) => module.onAbort(String(error)));
   });
 });
 
@@ -311,7 +327,7 @@ function standInBank() {
       host.closeInput(index);
       report.put(path);
     }
-    await writeOutput(host, -1, module, new Uint8Array(await new Blob(parts).arrayBuffer()));
+    await writeOutput(host, null, module, new Uint8Array(await new Blob(parts).arrayBuffer()));
     report.console.finish();
   };
 }
@@ -324,6 +340,7 @@ test.afterEach(() => Promise.all(ThreadWorker.started.splice(0).map(({thread}) =
 test.beforeEach(() => {
   started = [];
   said = null;
+  imports = IMPORTS;
   programs = {"krivelan": standInConverter(), "krivelan-pack": standInConverter(true), "krivelan-bank": standInBank()};
 });
 
@@ -378,7 +395,7 @@ for (const [clock, step] of Object.entries(CLOCKS)) {
     await withClock(step, async () => {
       const worker = await startWorker();
       worker.send({type: "pick", files: FILES, folders: FOLDERS});
-      const done = await run(worker, {run: 7, args: ["*.wav", "5"], repair: false});
+      const done = await runToEnd(worker, {run: 7, args: ["*.wav", "5"], repair: false});
       const messages = worker.of(7);
       assert.equal(done.type, "done");
       assert.equal(messages.at(-1), messages.find(({type}) => type === "done"), "done is the last message");
@@ -405,7 +422,7 @@ test("the progress counts a file done once the next one is read, its bytes as fa
   await withClock(CLOCKS.moving, async () => {
     const worker = await startWorker();
     worker.send({type: "pick", files: FILES, folders: FOLDERS});
-    await run(worker, {run: 1, args: ["*.WAV"]});
+    await runToEnd(worker, {run: 1, args: ["*.WAV"]});
     const total = B + 8130;
     const shown = [];
     for (const {type, filesDone, filesTotal, bytesDone, bytesTotal} of worker.of(1)) {
@@ -433,8 +450,102 @@ test("the end counts every matched file done, also one read only in part", async
   await withClock(CLOCKS.still, async () => {
     const worker = await startWorker();
     worker.send({type: "pick", files: [picked("zz.wav", bytesOf("junk", 30, 1)), FILES[3]], folders: []});
-    await run(worker, {run: 1, args: ["*.wav"]});  // flöte, then zz's header only
+    await runToEnd(worker, {run: 1, args: ["*.wav"]});  // flöte, then zz's header only
     const progress = worker.of(1).filter(({type}) => type === "progress");
     assert.deepEqual(progress.at(-1), {type: "progress", filesDone: 2, filesTotal: 2, bytesDone: 730, bytesTotal: 730});
   });
+});
+
+test("a run names its program: krivelan, krivelan-pack to repair, krivelan-bank on files of its own, which leave "
+     + "the picked ones to the next run", async () => {
+  const stereo = bytesOf("RIFX", 70000, 9);
+  const worker = await startWorker();
+  worker.send({type: "pick", files: [picked("stereo.wav", stereo), FILES[7]], folders: []});
+  const runs = [{args: ["*.wav"], repair: false}, {args: ["*.wav"], repair: true},
+                {files: [picked("B.XI", bytesOf("XI", 10, 1)), picked("A.XI", bytesOf("XI", 20, 2))], folders: [],
+                 args: ["KRIVELAN.XM", "*.XI"], program: "krivelan-bank"},
+                {args: ["*.wav"], repair: false}];
+  const ends = [];
+  for (const [number, message] of runs.entries()) ends.push(await runToEnd(worker, {run: number, ...message}));
+  assert.deepEqual(started, [["krivelan", ["*.wav"]], ["krivelan-pack", ["*.wav"]],
+                             ["krivelan-bank", ["KRIVELAN.XM", "*.XI"]], ["krivelan", ["*.wav"]]]);
+  const changes = async (run) => (await recordsOf(worker.of(run))).map(({wavName, change, changed, copy}) =>
+    [wavName, change, changed, copy]);
+  const copy = stereo.map((byte) => byte + 1);
+  const change = "stereo: mixed to mono 16-bit";
+  assert.deepEqual(await changes(0), [["PIANO.WAV", "", false, null], ["STEREO.WAV", change, false, null]]);
+  assert.deepEqual(await changes(1), [["PIANO.WAV", "", false, null], ["STEREO.WAV", change, true, copy]]);
+  assert.deepEqual(await changes(3), await changes(0));
+  const records = worker.of(1).filter(({type}) => type === "files").flatMap((message) => message.records);
+  assert.equal(records[1].copy.type, "audio/wav");
+  assert.deepEqual(await outputsOf(ends[1]), [["PIANO.XI", await bytesOfFile(FILES[7].file)], ["STEREO.XI", copy]]);
+  const [b, a] = await Promise.all(runs[2].files.map(({file}) => bytesOfFile(file)));
+  assert.deepEqual(await outputsOf(ends[2]), [["KRIVELAN.XM", new Uint8Array([...a, ...b])]]);
+});
+
+// A main that has the worker's scope hear of a failure, then waits for ever.
+const hearing = (type, fields) => async (_, worker) => {
+  worker.self.dispatchEvent(Object.assign(new Event(type), fields));
+  await new Promise(() => {});
+};
+
+// Each: what goes wrong, the run, and the message it ends with.
+const FAILURES = [
+  ["the converter's wasm cannot be fetched", {failing: ["krivelan.wasm"]}, {},
+   "the converter could not be loaded (krivelan.wasm: 404 Not Found)"],
+  ["krivelan-pack's wasm cannot be fetched", {failing: ["krivelan-pack.wasm"]}, {repair: true},
+   "krivelan-pack could not be loaded (krivelan-pack.wasm: 404 Not Found)"],
+  ["krivelan-bank's wasm cannot be fetched", {failing: ["krivelan-bank.wasm"]}, {program: "krivelan-bank"},
+   "krivelan-bank could not be loaded (krivelan-bank.wasm: 404 Not Found)"],
+  ["the wasm cannot be instantiated", {imports: {}}, {}, /^WebAssembly\.instantiate\(\): Import #0/],
+  ["the converter aborts", {main: async (module) => module.onAbort("RuntimeError: unreachable")}, {},
+   "the converter stopped (RuntimeError: unreachable)"],
+  ["krivelan-pack aborts", {main: async (module) => module.onAbort("RuntimeError: unreachable")}, {repair: true},
+   "krivelan-pack stopped (RuntimeError: unreachable)"],
+  ["the converter fails as it starts", {main: () => { throw new Error("memory access out of bounds"); }}, {},
+   "memory access out of bounds"],
+  ["the reader dies while a read waits", {main: async ({host}, worker) => {
+    host.openInput(0);
+    worker.reader.dies("Uncaught RangeError: out of memory");
+    await host.read(0, 0, new Uint8Array(10));
+  }}, {}, "the file reader stopped: Uncaught RangeError: out of memory"],
+  ["a promise fails unhandled",
+   {main: hearing("unhandledrejection", {reason: new RangeError("Array buffer allocation failed")})}, {},
+   "Array buffer allocation failed"],
+  ["a promise fails unhandled without a reason", {main: hearing("unhandledrejection", {reason: undefined})}, {},
+   "undefined"],
+  ["an error is not caught",
+   {main: hearing("error", {error: new TypeError("x is not a function"), message: "Uncaught TypeError"})}, {},
+   "x is not a function"],
+  ["an error without its object is not caught", {main: hearing("error", {error: null, message: "Uncaught SyntaxError"})},
+   {}, "Uncaught SyntaxError"],
+];
+
+test("a run that cannot go on ends with failed and the reason, never with done", async () => {
+  for (const [what, {failing, imports: given, main}, message, expected] of FAILURES) {
+    const worker = await startWorker({failing});
+    imports = given ?? IMPORTS;
+    const program = message.repair ? "krivelan-pack" : message.program ?? "krivelan";
+    if (main) programs[program] = (module) => main(module, worker);
+    worker.send({type: "pick", files: FILES, folders: []});
+    const ended = await runToEnd(worker, {run: 5, args: ["*.wav"], ...message});
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(ended.type, "failed", what);
+    if (expected instanceof RegExp) assert.match(ended.message, expected, what);
+    else assert.equal(ended.message, expected, what);
+    assert.deepEqual(worker.of(5).filter(({type}) => ["done", "failed"].includes(type)).length, 1, what);
+  }
+});
+
+test("the reader fills each request's own buffer and gives it back; one it cannot answer stops it, which fails "
+     + "that read and every later one", async () => {
+  const reader = connectReader(new ThreadWorker("reader.js", {type: "module"}));
+  const bytes = bytesOf("RIFF", 100, 1);
+  const file = new File([bytes], "a.wav");
+  const {buffer, filled} = await reader.read(file, 10, 20, new ArrayBuffer(30));
+  assert.deepEqual([buffer.byteLength, filled], [30, 20]);
+  assert.deepEqual(new Uint8Array(buffer, 0, 20), bytes.subarray(10, 30));
+  const stopped = /the file reader stopped: Uncaught RangeError/;
+  await assert.rejects(settled(reader.read(file, 0, 40, new ArrayBuffer(30)), "a length beyond its buffer"), stopped);
+  await assert.rejects(settled(reader.read(file, 0, 10, new ArrayBuffer(10)), "a later read"), stopped);
 });
