@@ -9,31 +9,45 @@ import {connectReader, createFileReading, fillFromFile} from "../../../src/platf
 
 const MIB = 1024 * 1024;
 
-// A picked file whose byte at n is n % 251.
-function pickedFile(size) {
-  const bytes = new Uint8Array(size).map((_, n) => n % 251);
+// A picked file whose byte at n is (n + seed) % 251.
+function pickedFile(size, seed = 0) {
+  const bytes = new Uint8Array(size).map((_, n) => (n + seed) % 251);
   return {file: {size, bytes}};
 }
 
-// A reader that answers at once from the stand-in file and keeps every
-// request's offset in MiB; failAt: the offset from which its reads fail.
-function recordingReader(failAt = Infinity) {
+// A reader that answers from the stand-in file and keeps every request's
+// offset in MiB, its file, and every buffer it was given. failAt: the
+// offset from which its reads fail; held: the MiB offsets whose answers
+// wait for release().
+function recordingReader({failAt = Infinity, held = []} = {}) {
   const asked = [];
+  const files = [];
+  const buffers = new Set();
+  const waiting = [];
   return {
     asked,
+    files,
+    buffers,
     read(file, offset, length, buffer) {
       asked.push(offset / MIB);
+      files.push(file);
+      buffers.add(buffer);
       if (offset >= failAt) return Promise.reject(new Error("the reader stopped"));
       const piece = file.bytes.subarray(offset, offset + length);
       new Uint8Array(buffer).set(piece);
-      return Promise.resolve({buffer, filled: piece.length});
+      const answer = {buffer, filled: piece.length};
+      if (!held.includes(offset / MIB)) return Promise.resolve(answer);
+      return new Promise((resolve) => waiting.push(() => resolve(answer)));
+    },
+    release() {
+      for (const answer of waiting.splice(0)) answer();
     },
   };
 }
 
-async function readAt(reading, file, offset, length = MIB) {
+async function readAt(reading, file, offset, length = MIB, index = 0) {
   const view = new Uint8Array(length);
-  const filled = await reading.read(0, offset, view);
+  const filled = await reading.read(index, offset, view);
   assert.deepEqual(view.subarray(0, filled), file.file.bytes.subarray(offset, offset + length), `bytes at ${offset}`);
   return filled;
 }
@@ -98,7 +112,7 @@ test("reads that fall between the walk's pieces (a changed copy's reads of its f
 
 test("a read the reader fails fails the converter's read; a piece ahead that fails waits for nobody", async () => {
   const file = pickedFile(4 * MIB);
-  const reading = createFileReading([file], recordingReader(2 * MIB));
+  const reading = createFileReading([file], recordingReader({failAt: 2 * MIB}));
   await readAt(reading, file, 0);  // asks for the failing piece at 2 MiB ahead
   await readAt(reading, file, MIB);
   await assert.rejects(reading.read(0, 2 * MIB, new Uint8Array(MIB)), /the reader stopped/);
@@ -131,12 +145,16 @@ test("the reader's answers go to their requests, in whatever order they come", a
 });
 
 test("a reader that dies, or never starts, fails the reads waiting for it and every later one", async () => {
-  for (const [what, failure] of [["dies", {message: "Uncaught RangeError: out of memory"}], ["never starts", {}]]) {
+  const cases = [
+    ["dies", "error", {message: "Uncaught RangeError: out of memory"}, /the file reader stopped: Uncaught RangeError/],
+    ["never starts", "error", {}, /reader\.js did not load/],
+    ["gives an answer that cannot be taken", "messageerror", {}, /the file reader's answer could not be taken/],
+  ];
+  for (const [what, type, failure, expected] of cases) {
     const worker = new ReaderWorker();
     const reader = connectReader(worker);
-    const waiting = what === "dies" ? reader.read("file", 0, 10, new ArrayBuffer(10)) : null;
-    worker.dispatchEvent(Object.assign(new Event("error"), failure));
-    const expected = what === "dies" ? /the file reader stopped: Uncaught RangeError/ : /reader\.js did not load/;
+    const waiting = what === "never starts" ? null : reader.read("file", 0, 10, new ArrayBuffer(10));
+    worker.dispatchEvent(Object.assign(new Event(type), failure));
     if (waiting) await assert.rejects(waiting, expected);
     await assert.rejects(reader.read("file", 0, 10, new ArrayBuffer(10)), expected, what);
   }
@@ -193,9 +211,96 @@ test("a small file is asked for whole once, with the small files after it, when 
     assert.equal(reading.readAtOnce(0, offset, view), filled, `at ${offset}`);
     assert.deepEqual(view.subarray(0, filled), file.file.bytes.subarray(offset, offset + filled));
   }
-  reading.open(1);
-  assert.deepEqual(reader.asked, [0, 0], "the file and the next small one, up to the large one");
   reading.close(0);
   assert.equal(reading.readAtOnce(0, 0, new Uint8Array(10)), -1, "after the file was closed");
+  reading.open(1);
+  assert.deepEqual(reader.asked, [0, 0], "the file and the next small one, up to the large one");
   assert.equal(reading.readAtOnce(1, 0, new Uint8Array(10)), 10, "the next one, arrived meanwhile");
+});
+
+// Each: the picked files' sizes, and the files asked for whole when the
+// first is opened.
+const AHEAD = [
+  ["the 16 files after it, of many small ones", Array(30).fill(10), [...Array(17).keys()]],
+  ["the files up to the last", [10, 10, 10], [0, 1, 2]],
+  ["the files up to 4 MiB of them together", Array(10).fill(MIB), [0, 1, 2, 3]],
+  ["the files up to a large one", [10, 10, MIB + 1, 10], [0, 1]],
+  ["none, when it is large itself", [MIB + 1, 10], []],
+];
+
+test("opening a small file asks for it whole, with the small files after it, so many and so long", () => {
+  for (const [what, sizes, asked] of AHEAD) {
+    const files = sizes.map((size) => pickedFile(size));
+    const reader = recordingReader();
+    createFileReading(files, reader).open(0);
+    assert.deepEqual(reader.files.map((file) => files.findIndex((picked) => picked.file === file)), asked, what);
+  }
+});
+
+test("the small files asked for ahead are let go of once the converter opens a file away from them", async () => {
+  const files = Array.from({length: 40}, (_, seed) => pickedFile(10, seed));
+  const reading = createFileReading(files, recordingReader());
+  const arrived = (index) => reading.readAtOnce(index, 0, new Uint8Array(10)) === 10;
+  reading.open(0);
+  await readAt(reading, files[0], 0, 10);
+  reading.open(20);  // the converter takes them by name, not as they were picked
+  await readAt(reading, files[20], 0, 10, 20);
+  assert.deepEqual([5, 21, 36].map(arrived), [false, true, true], "behind it, or up to 16 after it");
+  reading.open(2);
+  await readAt(reading, files[2], 0, 10, 2);
+  assert.deepEqual([18, 19, 20, 36].map(arrived), [true, false, false, false], "up to 16 after it, or none");
+});
+
+test("walks in two files keep apart: one's pieces are never read for the other, and one's walk does not turn the "
+     + "other's backwards", async () => {
+  const files = [pickedFile(3 * MIB, 1), pickedFile(3 * MIB, 2)];
+  const reader = recordingReader();
+  const reading = createFileReading(files, reader);
+  await readAt(reading, files[0], 2 * MIB);
+  await readAt(reading, files[1], MIB, MIB, 1);
+  assert.deepEqual(reader.asked, [2, 1, 2], "the second file's walk forwards");
+  for (const at of [MIB, 0]) await readAt(reading, files[0], at);  // the first's walk ends at its start
+  await readAt(reading, files[1], 0, 44, 1);
+  await readAt(reading, files[1], 0, MIB, 1);
+});
+
+test("a walk takes the buffers of the pieces it let go, also of those let go before they arrived", async () => {
+  const file = pickedFile(16 * MIB);
+  const reader = recordingReader({held: [1, 2]});
+  const reading = createFileReading([file], reader);
+  await readAt(reading, file, 0);
+  await readAt(reading, file, 8 * MIB);  // lets go of the pieces at 1 and 2 MiB on their way
+  reader.release();
+  await new Promise(setImmediate);
+  await readAt(reading, file, 4 * MIB);
+  for (let at = 5; at < 16; ++at) await readAt(reading, file, at * MIB);
+  // The first walk's three, the jump's piece and the one two after it.
+  assert.equal(reader.buffers.size, 5);
+});
+
+// A file that keeps what the reader asks it for: itself whole, or a slice.
+function askedFile(bytes) {
+  const asked = [];
+  const streamOf = (part) => () => {
+    asked.push(part === bytes ? "whole" : [part.byteOffset, part.byteOffset + part.length]);
+    return new Blob([part]).stream();
+  };
+  return {
+    asked,
+    size: bytes.length,
+    stream: streamOf(bytes),
+    slice: (start, end) => ({stream: streamOf(bytes.subarray(start, end))}),
+  };
+}
+
+test("the reader takes a file whole only for a read of all of it from its start, else the slice it reads", async () => {
+  const bytes = new Uint8Array(40).map((_, n) => n + 1);
+  const cases = [[0, 40, "whole"], [0, 50, "whole"], [0, 39, [0, 39]], [5, 40, [5, 40]], [5, 50, [5, 40]]];
+  for (const [offset, length, asked] of cases) {
+    const file = askedFile(bytes);
+    const view = new Uint8Array(length);
+    const filled = await fillFromFile(file, offset, view);
+    assert.deepEqual(view.subarray(0, filled), bytes.subarray(offset, offset + length), `${length} at ${offset}`);
+    assert.deepEqual(file.asked, [asked], `${length} at ${offset}`);
+  }
 });
