@@ -227,15 +227,6 @@ TEST(PackInstruments, TwoInstrumentsInOneFolder) {
     EXPECT_TRUE(fs::exists(dir / "BASS_CS.XI"));
 }
 
-Bytes adpcmWav() {
-    WavLayout layout;
-    layout.formatTag = 0x0011;
-    layout.bitsPerSample = 4;
-    layout.blockAlign = 256;
-    layout.data = Bytes(256, 0x37);
-    return buildWav(layout);
-}
-
 // The files the converter refuses are left out of the instrument with their
 // lines (and their stale XI files go, as the converter removes them); an
 // instrument none of whose files makes a sample is not written, and its

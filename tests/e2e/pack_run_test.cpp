@@ -227,15 +227,6 @@ ChangedSound quietStereo() {
     return {.file = buildWav(layout), .samples = std::vector<int>(100, 512), .rate = 44100};
 }
 
-Bytes adpcmWav() {
-    WavLayout layout;
-    layout.formatTag = 0x0011;
-    layout.bitsPerSample = 4;
-    layout.blockAlign = 256;
-    layout.data = Bytes(256, 0x37);
-    return buildWav(layout);
-}
-
 struct MixedFile {
     std::string name;
     Bytes file;

@@ -118,7 +118,7 @@ Chunk instChunk(const InstFields& fields) {
     Bytes& body = inst.body;
     body.push_back(fields.baseNote);
     body.push_back(static_cast<std::uint8_t>(fields.detune));
-    body.insert(body.end(), {0, 127, 1, 127});  // low and high note, low and high velocity
+    for (const int range : {0, 127, 1, 127}) body.push_back(static_cast<std::uint8_t>(range));  // low and high note, low and high velocity
     appendU16BE(body, 0);                        // gain in dB
     for (const AiffLoop& loop : {fields.sustain, fields.release}) {
         appendU16BE(body, loop.playMode);

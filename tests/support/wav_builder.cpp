@@ -106,6 +106,15 @@ Chunk smplChunk(const SmplFields& fields) {
     return smpl;
 }
 
+Bytes adpcmWav() {
+    WavLayout layout;
+    layout.formatTag = 0x0011;
+    layout.bitsPerSample = 4;
+    layout.blockAlign = 256;
+    layout.data = Bytes(256, 0x37);
+    return buildWav(layout);
+}
+
 WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data) {
     WavLayout layout;
     layout.formatTag = formatTag;

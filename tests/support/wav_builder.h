@@ -42,6 +42,9 @@ struct WavLayout {
 };
 
 Bytes buildWav(const WavLayout& layout);
+// An IMA ADPCM file (4-bit), which no change makes a file the converter
+// takes: for the row of a file that cannot be decoded.
+Bytes adpcmWav();
 // The layout of a file of that format around data, else the defaults.
 WavLayout formatLayout(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bitsPerSample, Bytes data);
 // The bytes ahead of the data chunk's body, for a file whose data chunk holds

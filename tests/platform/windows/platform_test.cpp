@@ -403,12 +403,7 @@ TEST(WindowsRunTest, ConsoleShowsTheReportInColour) {
 // be decoded in light red.
 TEST(WindowsRunTest, ConsoleShowsKrivelanPacksRowsInColour) {
     ScratchDir dir;
-    WavLayout adpcm;
-    adpcm.formatTag = 0x0011;
-    adpcm.bitsPerSample = 4;
-    adpcm.blockAlign = 256;
-    adpcm.data = Bytes(256, 0x37);
-    writeFile(dir / "ADPCM.WAV", buildWav(adpcm));
+    writeFile(dir / "ADPCM.WAV", adpcmWav());
     WavLayout stereo;
     stereo.channels = 2;
     stereo.data = samples16({-1, -1, -1, -1, 3000, 3000, 4000, 4000});
