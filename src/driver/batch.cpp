@@ -187,6 +187,7 @@ void tellFileFinished(const ConversionJob& job, const FileResult& result, std::s
     record.cutSamples = job.cutSamples;
     record.maxAmplitude = job.maxAmplitude;
     record.change = change;
+    record.storedLoop = job.storedLoop;
     record.copy = copy;
     platform::fileReports->fileFinished(record);
 }
