@@ -15,7 +15,9 @@ loop" on the canvas and to screen readers; a loop that XI cannot hold makes
 no stored loop. The instrument is one entry, with each sample's picture and
 the keys the keymap gives it, and no other entry names its XI file; the
 tracker keyboard on it plays each key's sample (the one its keymap names) at
-that key's rate. axe-core must find no violation on the instrument's page.
+that key's rate, and Save as one module gives the native krivelan-bank's
+module of the native XI files. axe-core must find no violation on the
+instrument's page.
 No request may leave 127.0.0.1 and the browser's console must stay free of
 errors.
 
@@ -106,6 +108,7 @@ FILES = [
 ]
 STORED = {name: loop for name, _, loop in FILES if loop}
 INSTRUMENT = "PIANO.XI"
+MODULE = "KRIVELAN.XM"
 # The instrument's samples in note order, each with the keys the keymap
 # gives it (roots 60, 64, 67; halfway between two, the upper one): of the
 # two files of G, the first in name order; the quiet A only in idiot mode,
@@ -288,6 +291,11 @@ def main():
                 check(columns > 10, f"stored: PAD.wav's picture shows 'stored loop' in {columns} cyan columns at its top")
             if what == "both":
                 check_keyboard(page, made.get(INSTRUMENT, b""))
+                modules, _ = browser.native_bank(native_build, files, MODULE)
+                status = browser.save_as_one_module(page)
+                check(status == f"Saved {MODULE}." and
+                      open(browser.wait_for_download(downloads, MODULE), "rb").read() == modules.get(MODULE),
+                      f"both: Save as one module ({status!r}) did not give the native krivelan-bank's {MODULE}")
                 violations = browser.axe_violations(page, axe)
                 check(not violations, "axe-core, an instrument's entry: " + "; ".join(violations))
         check.stayed_on_machine(page)
