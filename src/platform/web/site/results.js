@@ -53,8 +53,8 @@ const CONVERTED = new Set(["cut", "loop", "one to one", "no zero crossing"]);
 const OUTCOMES = [...CONVERTED, "max amp", "wav refused", "invalid rate", "can't write", "can't read"];
 
 function outcomeText(record) {
-  const stored = record.storedLoop ? `, stored loop: ${record.storedLoop}, frames ${record.loopStart} to ${record.loopEnd - 1}` : "";
-  return `${convertedText(record)}${stored}`;
+  if (!record.storedLoop) return convertedText(record);
+  return `${convertedText(record)}, stored loop: ${record.storedLoop}, frames ${record.loopStart} to ${record.loopEnd - 1}`;
 }
 
 function convertedText(record) {
@@ -122,8 +122,8 @@ function endOf(record) {
 // frames.
 function agrees(sample, record) {
   const loopType = record.storedLoop || (record.outcome === "loop" ? "forward" : "none");
-  const storedAt = !record.storedLoop ||
-      (sample.loopStart === record.loopStart - record.cutSamples && sample.loopLength === record.loopEnd - record.loopStart);
+  const storedAt = !record.storedLoop || (sample.loopStart === record.loopStart - record.cutSamples &&
+                                          sample.loopLength === record.loopEnd - record.loopStart);
   return sample.bits === record.bits && sample.loopType === loopType && storedAt &&
          sample.length === endOf(record) - record.cutSamples;
 }
@@ -296,7 +296,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   // was changed, its picture, and Play original into controls.
   function fileOf(index, record, element, controls, titled) {
     // A refused WAV file's numbers were never read.
-    const facts = record.outcome === "wav refused" ? outcomeText(record) : `${factsText(record)}: ${outcomeText(record)}`;
+    const facts = record.outcome === "wav refused" ? outcomeText(record)
+                                                   : `${factsText(record)}: ${outcomeText(record)}`;
     if (titled) {
       const title = record.xiName ? `${record.wavName} → ${record.xiName}` : `${record.wavName} (no XI file)`;
       element.append(paragraph("names", title));

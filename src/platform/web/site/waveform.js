@@ -92,7 +92,8 @@ function label(context, picture, loop) {
   context.textBaseline = "top";
   const width = context.measureText(loop.label).width;
   const left = xOf(picture, loop.from) + 3;
-  context.fillText(loop.label, left + width <= picture.width ? left : Math.max(0, xOf(picture, loop.to) - 3 - width), 2);
+  const right = Math.max(0, xOf(picture, loop.to) - 3 - width);
+  context.fillText(loop.label, left + width <= picture.width ? left : right, 2);
 }
 
 // Draws the picture on a canvas's 2D context, from its top left corner,

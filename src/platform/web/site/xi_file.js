@@ -140,7 +140,8 @@ export function readXiHeader(bytes) {
   return {
     name: textField(bytes, INSTRUMENT_NAME),
     keymap: bytes.slice(KEYMAP, KEYMAP + KEYMAP_SIZE),
-    samples: Array.from({length: count}, (_, index) => sampleHeader(bytes.subarray(headerAt(index), headerAt(index + 1)))),
+    samples: Array.from({length: count},
+                        (_, index) => sampleHeader(bytes.subarray(headerAt(index), headerAt(index + 1)))),
   };
 }
 
