@@ -11,8 +11,8 @@ native krivelan-pack's with the same options cell for cell and colour for
 colour, and its XI files the native ones byte for byte; without them, the
 native krivelan's. A stored loop's entry names it, its picture marks it
 where the file has it (its frames as the file counts them) and says "stored
-loop" on the canvas and to screen readers; a loop that XI cannot hold makes
-no stored loop. The instrument is one entry, with each sample's picture and
+loop" on the canvas and to screen readers; a loop that XI cannot hold, or
+one of a file that is not converted, makes no stored loop. The instrument is one entry, with each sample's picture and
 the keys the keymap gives it, and no other entry names its XI file; the
 tracker keyboard on it plays each key's sample (the one its keymap names) at
 that key's rate, and Save as one module gives the native krivelan-bank's
@@ -104,8 +104,12 @@ FILES = [
     ("Piano_E4.wav", wav_file(48000, 2500, channels=2), None),
     ("Piano_G4.wav", wav_file(22050, 2000, bits=8), None),
     ("Piano-G4.wav", wav_file(22050, 2000), None),
-    ("Piano_A4.wav", wav_file(44100, 2000, level=0.01), None),
+    ("Piano_A4.wav", wav_file(44100, 2000, level=0.01, smpl={"unity": 69, "loops": [(0, 100, 1099)]}),
+     ("forward", 100, 1099)),
 ]
+# Too quiet to convert but in idiot mode: its stored loop is reported, but
+# no XI sample took it.
+QUIET = "Piano_A4.wav"
 STORED = {name: loop for name, _, loop in FILES if loop}
 INSTRUMENT = "PIANO.XI"
 MODULE = "KRIVELAN.XM"
@@ -170,6 +174,10 @@ def check_stored(what, shown, one_to_one):
     files.update({sample["wav"]: sample for entry in shown for sample in entry["samples"]})
     for name, (kind, first, last) in STORED.items():
         entry = files.get(name, {})
+        if name == QUIET and not one_to_one:
+            check(entry.get("storedLoop") == "" and "stored loop" not in entry.get("facts", ""),
+                  f"{what}: {name}, not converted, has a stored loop: {entry}")
+            continue
         check(entry.get("storedLoop") == kind and entry.get("loop") == f"{first}-{last + 1}" and
               entry.get("agrees") == "true", f"{what}: {name}'s entry {entry}, not its {kind} loop {first} to {last}")
         check(f"stored loop: {kind}, frames {first} to {last}" in (entry.get("facts") or ""),
