@@ -177,7 +177,10 @@ void tellFileFinished(const ConversionJob& job, const FileResult& result, std::s
     if (platform::fileReports == nullptr || !result.reported) return;
     platform::FileRecord record;
     record.wavName = job.realName.view();
-    if (madeXiFile(result.outcome)) record.xiName = job.outputName.view();
+    if (madeXiFile(result.outcome)) {
+        record.xiName = job.outputName.view();
+        record.storedLoop = job.storedLoop;
+    }
     record.bits = job.wav.bitsPerSample;
     record.sampleRate = job.wav.sampleRate;
     record.dataStart = job.wav.dataStart;

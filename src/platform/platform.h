@@ -192,6 +192,9 @@ struct FileRecord {
     // What was changed in the file before it was converted; for a file the
     // converter refused, what krivelan-pack would change to convert it.
     std::string_view change;
+    // The loop stored in the file that the XI sample took (krivelan-pack
+    // --stored), in the file's frames; a detected loop is no stored one.
+    StoredLoop storedLoop;
     // The converter's copy that a changed file was converted from, still
     // open, for a system that shows it; nullptr for every other file.
     InputFile* copy = nullptr;

@@ -23,6 +23,15 @@ std::string_view outcomeName(FileOutcome outcome) {
     return "";
 }
 
+std::string_view loopKindName(LoopKind kind) {
+    switch (kind) {
+        case LoopKind::Forward: return "forward";
+        case LoopKind::PingPong: return "ping-pong";
+        case LoopKind::None: break;
+    }
+    return "";
+}
+
 int lengthOf(std::string_view text) { return static_cast<int>(text.size()); }
 
 // The copy read again from its start, through the run's one block buffer:
@@ -40,11 +49,13 @@ void handOverCopy(InputFile& copy) {
 void fileFinished(const FileRecord& record) {
     if (record.copy != nullptr) handOverCopy(*record.copy);
     const std::string_view outcome = outcomeName(record.outcome);
+    const std::string_view loop = loopKindName(record.storedLoop.kind);
     hostFileFinished(record.wavName.data(), lengthOf(record.wavName), record.xiName.data(), lengthOf(record.xiName),
                      record.bits, record.sampleRate, static_cast<double>(record.dataStart),
                      static_cast<double>(record.dataSize), outcome.data(), lengthOf(outcome), record.message.data(),
                      lengthOf(record.message), record.cutSamples, record.maxAmplitude, record.change.data(),
-                     lengthOf(record.change), record.copy != nullptr ? 1 : 0);
+                     lengthOf(record.change), record.copy != nullptr ? 1 : 0, loop.data(), lengthOf(loop),
+                     record.storedLoop.start, record.storedLoop.end);
 }
 
 }  // namespace

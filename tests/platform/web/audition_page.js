@@ -66,7 +66,8 @@ function peakOf(samples, fromSeconds, toSeconds) {
   return peak;
 }
 
-const header = ({samples, ...fields}) => fields;
+// The fields of the instrument's one sample.
+const header = ({samples: [{values, ...fields}]}) => fields;
 
 window.audition = {
   notes: [],
@@ -95,7 +96,7 @@ window.audition = {
   // The picture of a WAV file and its XI file on a canvas: where it starts,
   // and the colour of the top row's pixels at a few places.
   async drawn(xiUrl, wavUrl, bits, width, height) {
-    const picture = pictureOf(await wavSamplesOf(wavUrl, bits), await instrumentOf(xiUrl), width);
+    const picture = pictureOf(await wavSamplesOf(wavUrl, bits), (await instrumentOf(xiUrl)).samples[0], width);
     const canvas = document.createElement("canvas");
     canvas.width = width;
     canvas.height = height;

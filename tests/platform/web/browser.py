@@ -574,6 +574,36 @@ def on_terminal(native_build, folder, arguments, environment, pack=False):
     return status, faults, cells
 
 
+def native_bank(native_build, xi_files, module):
+    """The modules that the native krivelan-bank (of native_build) makes of
+    XI files (name: bytes) with the page's command line, named after module,
+    and its report's lines."""
+    folder = tempfile.mkdtemp(prefix="krivelan-bank-")
+    for name, data in xi_files.items():
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+    shown = subprocess.run([os.path.join(native_build, "krivelan-bank"), module, "*.XI"], cwd=folder,
+                           capture_output=True, check=True).stdout.decode("utf-8")
+    modules = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
+               if name not in xi_files}
+    shutil.rmtree(folder)
+    return modules, [line.rstrip() for line in shown.strip("\n").split("\n")]
+
+
+def save_as_one_module(page, folder=None):
+    """Clicks Save as one module, which saves into a folder of the page's
+    private file system (as save_all_into_folder) or, without folder, as a
+    download; gives the save's status once it ends."""
+    page.driver.execute_script("""
+        const [folder] = arguments;
+        window.showDirectoryPicker = folder === null ? undefined : async () =>
+            (await navigator.storage.getDirectory()).getDirectoryHandle(folder, {create: true});
+        document.getElementById('save-status').textContent = '';
+        document.getElementById('save-module').click();""", folder)
+    page.wait_for(lambda: page.text("save-status") not in ("", "Making the module…"), 60, "the module's save")
+    return page.text("save-status")
+
+
 def compare_grids(check, what, shown, expected):
     """The page's console rows (Page.grid) against a terminal's (native_run)."""
     if check(len(shown) == len(expected), f"{what}: {len(shown)} rows on the page, {len(expected)} on a terminal"):

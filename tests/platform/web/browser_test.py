@@ -361,35 +361,6 @@ def run_saving_into_folder(page, url, files):
 MODULE = "KRIVELAN.XM"
 
 
-def native_bank(xi_files):
-    """The modules that the native krivelan-bank makes of XI files (name:
-    bytes) with the page's command line, and its report's lines."""
-    folder = tempfile.mkdtemp(prefix="krivelan-bank-")
-    for name, data in xi_files.items():
-        with open(os.path.join(folder, name), "wb") as file:
-            file.write(data)
-    shown = subprocess.run([os.path.join(native_build, "krivelan-bank"), MODULE, "*.XI"], cwd=folder,
-                           capture_output=True, check=True).stdout.decode("utf-8")
-    modules = {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
-               if name not in xi_files}
-    shutil.rmtree(folder)
-    return modules, [line.rstrip() for line in shown.strip("\n").split("\n")]
-
-
-def save_as_one_module(page, folder=None):
-    """Clicks Save as one module, which saves into a folder of the page's
-    private file system (as save_all_into_folder) or, without folder, as a
-    download; gives the save's status once it ends."""
-    page.driver.execute_script("""
-        const [folder] = arguments;
-        window.showDirectoryPicker = folder === null ? undefined : async () =>
-            (await navigator.storage.getDirectory()).getDirectoryHandle(folder, {create: true});
-        document.getElementById('save-status').textContent = '';
-        document.getElementById('save-module').click();""", folder)
-    page.wait_for(lambda: page.text("save-status") not in ("", "Making the module…"), 60, "the module's save")
-    return page.text("save-status")
-
-
 def tiny_wav_files(folder, count):
     """count 8-bit files of eight samples each, which convert to tiny XI files."""
     paths = []
@@ -410,18 +381,18 @@ def run_one_module(page, url, files, downloads):
     modules, in one ZIP archive."""
     print("== save as one module", flush=True)
     _, xi_files = native_run(files, ["*.*"])
-    expected, report = native_bank(xi_files)
+    expected, report = browser.native_bank(native_build, xi_files, MODULE)
     check(list(expected) == [MODULE], f"one module: natively {sorted(expected)}")
     page.open(url, files)
     check(page.convert("*.*", "") == "done", "one module: the page's run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
-    status = save_as_one_module(page)
+    status = browser.save_as_one_module(page)
     if check(status == f"Saved {MODULE}.", f"one module, downloaded: {status!r}"):
         check(downloaded(downloads, MODULE) == expected[MODULE], f"one module: {MODULE} differs from the native one")
     shown = page.driver.execute_script("return document.getElementById('module-report').textContent").split("\n")
     check(shown == report, f"one module: the page's report {shown}, natively {report}")
-    status = save_as_one_module(page, "module")
+    status = browser.save_as_one_module(page, "module")
     check(status == f"Saved {MODULE} into the folder.", f"one module into a folder: {status!r}")
     check(page.private_folder("module") == expected, "one module into a folder: not the native module")
     check(page.enabled("save-module") and page.enabled("convert"), "one module: the controls are left disabled")
@@ -430,10 +401,10 @@ def run_one_module(page, url, files, downloads):
     folder = tempfile.mkdtemp(prefix="krivelan-modules-")
     many = tiny_wav_files(folder, 129)
     _, xi_files = native_run(many, ["*.*"])
-    expected, _ = native_bank(xi_files)
+    expected, _ = browser.native_bank(native_build, xi_files, MODULE)
     page.open(url, many)
     check(page.convert("*.*", "") == "done", "129 XI files: the page's run did not finish")
-    status = save_as_one_module(page)
+    status = browser.save_as_one_module(page)
     if check(status == "Saved KRIVELAN-1.XM, KRIVELAN-2.XM as krivelan-xm-modules.zip.", f"129 XI files: {status!r}"):
         with zipfile.ZipFile(browser.wait_for_download(downloads, "krivelan-xm-modules.zip")) as archive:
             held = {info.filename: archive.read(info) for info in archive.infolist()}
@@ -451,7 +422,7 @@ def run_failing_bank(page, files):
     server = browser.serve(site, browser.without("worker/krivelan-bank.wasm"))
     page.open(f"http://127.0.0.1:{server.server_port}/index.html", files)
     check(page.convert("*.*", "") == "done", "no krivelan-bank: the page's run did not finish")
-    status = save_as_one_module(page)
+    status = browser.save_as_one_module(page)
     check(status.startswith("No module saved: krivelan-bank could not be loaded (krivelan-bank.wasm: 404")
           and page.enabled("save-module") and page.enabled("convert"), f"no krivelan-bank: {status!r}")
     check(page.convert("*.*", "") == "done", "no krivelan-bank: the next run did not finish")

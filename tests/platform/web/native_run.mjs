@@ -1,10 +1,11 @@
 // The native converter's run on the example files, for the tests of the
 // page's modules: the example generator writes the WAV files into a scratch
-// folder and the converter turns them into XI files there. The build is
+// folder and the converter turns them into XI files there; and an instrument
+// that krivelan-pack makes of files named by note. The build is
 // KRIVELAN_NATIVE_BUILD (default: build, the normal preset's folder) and
-// must hold krivelan and krivelan_examples.
+// must hold krivelan, krivelan-pack and krivelan_examples.
 import {execFileSync} from "node:child_process";
-import {mkdtempSync, readFileSync, rmSync} from "node:fs";
+import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import path from "node:path";
 
@@ -46,4 +47,64 @@ export function convertedExamples() {
 export function reportedCut(line) {
   const match = /cutted samples:\s*(\d+)/.exec(line);
   return match ? Number(match[1]) : null;
+}
+
+const ascii = (text) => [...text].map((character) => character.charCodeAt(0));
+
+function joined(parts) {
+  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
+}
+
+// A RIFF chunk: its id, its length and its body, padded to an even length.
+function chunk(id, body) {
+  const bytes = new Uint8Array(8 + body.length + (body.length % 2));
+  bytes.set(ascii(id));
+  new DataView(bytes.buffer).setUint32(4, body.length, true);
+  bytes.set(body, 8);
+  return bytes;
+}
+
+const words32 = (...numbers) => new Uint8Array(new Uint32Array(numbers).buffer);
+const words16 = (...numbers) => new Uint8Array(new Uint16Array(numbers).buffer);
+
+// A mono PCM WAV file of a tone of 50-frame periods behind some silence,
+// with a sampler chunk (smpl) when a unity note or a loop {type, start,
+// end: the last frame played} is given.
+export function toneWav({rate, bits, frames = 4000, silence = 200, unity = null, loop = null}) {
+  const full = bits === 16 ? 32767 : 127;
+  const values = Array.from({length: frames}, (_, at) =>
+    (at < silence ? 0 : Math.round(0.5 * full * Math.sin((2 * Math.PI * (at - silence)) / 50))));
+  const data = bits === 16 ? new Uint8Array(new Int16Array(values).buffer) : Uint8Array.from(values, (v) => v + 128);
+  const format = joined([words16(1, 1), words32(rate, (rate * bits) / 8), words16(bits / 8, bits)]);
+  const chunks = [chunk("fmt ", format)];
+  if (unity !== null || loop) {
+    const loops = loop ? [0, loop.type, loop.start, loop.end, 0, 0] : [];
+    chunks.push(chunk("smpl", words32(0, 0, Math.round(1e9 / rate), unity ?? 60, 0, 0, 0, loop ? 1 : 0, 0, ...loops)));
+  }
+  chunks.push(chunk("data", data));
+  const body = joined(chunks);
+  return joined([chunk("RIFF", joined([new Uint8Array(ascii("WAVE")), body]))]);
+}
+
+// krivelan-pack's run with options on WAV files ({name: bytes}) in a
+// scratch folder: its report, and the XI files it made, by name.
+export function packed(options, files) {
+  const folder = mkdtempSync(path.join(tmpdir(), "krivelan-pack-"));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(path.join(folder, name), bytes);
+    const report = execFileSync(path.join(build, "krivelan-pack"), [...options, "*.wav"], {cwd: folder, encoding: "utf8"});
+    const made = {};
+    for (const name of readdirSync(folder).filter((name) => name.endsWith(".XI"))) {
+      made[name] = new Uint8Array(readFileSync(path.join(folder, name)));
+    }
+    return {report, made};
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
 }

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {createRunner} from "../../../src/platform/web/site/runner.js";
+import {conversionOf, createRunner} from "../../../src/platform/web/site/runner.js";
 
 class StandInWorker extends EventTarget {
   sent = [];
@@ -167,4 +167,17 @@ test("the picked files go to a worker once, before its first run on them, and a 
   assert.deepEqual(workers[1].sent.map(({type}) => type), ["pick", "run"], "a new worker is given them again");
   assert.deepEqual(workers[1].sent[0], given);
   assert.deepEqual(shown, [["failed", "the file reader stopped"]]);
+});
+
+test("the form's options give krivelan-pack's command line and make it run, the percentage when given", () => {
+  const cases = [
+    [{pattern: "*.*", percent: "5"}, {args: ["*.*", "5"], pack: false}],
+    [{pattern: "*.wav", percent: "  "}, {args: ["*.wav"], pack: false}],
+    [{pattern: "*.*", percent: " -1 ", repair: true}, {args: ["*.*", "-1"], pack: true}],
+    [{pattern: "*.*", percent: "", stored: true}, {args: ["--stored", "*.*"], pack: true}],
+    [{pattern: "P*", percent: "3", instruments: true}, {args: ["--instruments", "P*", "3"], pack: true}],
+    [{pattern: "*.*", percent: "", repair: true, stored: true, instruments: true},
+     {args: ["--stored", "--instruments", "*.*"], pack: true}],
+  ];
+  for (const [form, expected] of cases) assert.deepEqual(conversionOf(form), expected, JSON.stringify(form));
 });

@@ -1,9 +1,14 @@
-// The tracker keyboard's layout, its note names and the rate rule:
-//   node --test tests/platform/web/tracker_keys_test.mjs
+// The tracker keyboard's layout, its note names, the rate rule, and what a
+// key plays of an instrument of one or several samples, made by the native
+// converter and krivelan-pack:
+//   KRIVELAN_NATIVE_BUILD=build node --test tests/platform/web/tracker_keys_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {C4, C5, noteName, noteOfKey, sampleRate, TRACKER_KEYS} from "../../../src/platform/web/site/tracker_keys.js";
+import {C4, C5, keyedSample, noteName, noteOfKey, sampleRate, TRACKER_KEYS} from
+  "../../../src/platform/web/site/tracker_keys.js";
+import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
+import {convertedExamples, packed, toneWav} from "./native_run.mjs";
 
 const press = (code, more = {}) => noteOfKey({code, target: {closest: () => null}, ...more});
 
@@ -39,4 +44,39 @@ test("the rate on C-5 for the converter's pitch bytes, and a semitone per note f
   assert.equal(sampleRate(instrument, C4), 8363);
   assert.ok(Math.abs(sampleRate(instrument, C5 + 2) / sampleRate(instrument, C5) - 2 ** (2 / 12)) < 1e-12);
   assert.equal(sampleRate({relativeNote: 0, finetune: 64}, C4), sampleRate({relativeNote: 0, finetune: 0}, C4 + 0.5));
+});
+
+const KEYS = Array.from({length: 96}, (_, key) => key);
+const cents = (ratio) => 1200 * Math.log2(ratio);
+
+test("each key of an instrument plays the sample of the nearest root, the recording at its pitch on its root", () => {
+  // Roots C-5 (the smpl chunk's unity note), E-5 (the name's) and A-5 (the
+  // smpl chunk's, which goes before the name's G).
+  const files = {"Piano_C4.wav": toneWav({rate: 44100, bits: 16, unity: 60, loop: {type: 1, start: 1000, end: 1999}}),
+                 "Piano_E4.wav": toneWav({rate: 22050, bits: 8}),
+                 "Piano_G4.wav": toneWav({rate: 48000, bits: 16, unity: 69})};
+  const instrument = decodeXi(packed(["--stored", "--instruments"], files).made["PIANO.XI"]);
+  const roots = [{root: 60, rate: 44100}, {root: 64, rate: 22050}, {root: 69, rate: 48000}];
+  // Halfway between two roots, the upper one takes over.
+  const nearest = (key) => (key < 62 ? 0 : key < 67 ? 1 : 2);
+  for (const key of KEYS) {
+    const {sample, rate} = keyedSample(instrument, key);
+    const index = instrument.samples.indexOf(sample);
+    assert.equal(index, nearest(key), `key ${noteName(key)}`);
+    const {root, rate: recorded} = roots[index];
+    const off = cents(rate / (recorded * 2 ** ((key - root) / 12)));
+    assert.ok(Math.abs(off) < 1, `key ${noteName(key)}: ${off.toFixed(2)} cents from the recording's pitch`);
+  }
+});
+
+test("every key of a converter's instrument plays its one sample at the key's rate", () => {
+  const {piano} = convertedExamples();
+  const instrument = decodeXi(piano.xi);
+  for (const key of KEYS) {
+    const {sample, rate} = keyedSample(instrument, key);
+    assert.equal(sample, instrument.samples[0]);
+    assert.equal(rate, sampleRate(sample, key));
+  }
+  // The converter's pitch: the recorded speed on C-5.
+  assert.ok(Math.abs(cents(keyedSample(instrument, C5).rate / piano.wav.rate)) < 1);
 });

@@ -35,24 +35,39 @@ test("the shaded part ends at the cut the converter reports, and a loop's span i
   const cut = reportedCut(piano.line);
   assert.ok(cut > 0);
   const pianoWav = pcmSamples(piano.wav.data, 16);
-  const pianoPicture = pictureOf(pianoWav, decodeXi(piano.xi), 600);
+  const pianoPicture = pictureOf(pianoWav, decodeXi(piano.xi).samples[0], 600);
   assert.deepEqual([pianoPicture.trimmed, pianoPicture.start, pianoPicture.loop], [{from: 0, to: cut}, cut, null]);
   assert.deepEqual(pianoPicture.columns, columnExtremes(pianoWav, 600));
 
   const organWav = pcmSamples(organ.wav.data, 8);
-  const organPicture = pictureOf(organWav, decodeXi(organ.xi), 300);
+  const organPicture = pictureOf(organWav, decodeXi(organ.xi).samples[0], 300);
   assert.deepEqual([organPicture.trimmed, organPicture.start, organPicture.loop],
-                   [{from: 0, to: 0}, 0, {from: 0, to: organWav.length - 1}]);
+                   [{from: 0, to: 0}, 0, {from: 0, to: organWav.length - 1, label: ""}]);
 
   // A loop from inside an instrument that was cut counts from the cut.
   const inside = pictureOf(new Int8Array(100), {length: 60, loopType: "forward", loopStart: 10, loopLength: 20}, 50);
-  assert.deepEqual([inside.start, inside.loop], [39, {from: 49, to: 69}]);
+  assert.deepEqual([inside.start, inside.loop], [39, {from: 49, to: 69, label: ""}]);
+
+  // A stored loop ends the data at its end, whatever the kind: the sample
+  // lies from the cut to there, and the loop is named.
+  for (const loopType of ["forward", "ping-pong"]) {
+    const stored = pictureOf(new Int8Array(100), {length: 50, loopType, loopStart: 20, loopLength: 30}, 50,
+                             {frames: 100, end: 70, loopLabel: "stored loop"});
+    assert.deepEqual([stored.trimmed, stored.start, stored.loop],
+                     [{from: 0, to: 20}, 20, {from: 40, to: 70, label: "stored loop"}], loopType);
+  }
 });
 
 // A stand-in for a canvas's 2D context that keeps every rectangle filled.
 function recordingContext() {
   const filled = [];
-  return {filled, fillStyle: "", fillRect(x, y, width, height) { filled.push({style: this.fillStyle, x, y, width, height}); }};
+  return {
+    filled,
+    fillStyle: "",
+    fillRect(x, y, width, height) { filled.push({style: this.fillStyle, x, y, width, height}); },
+    measureText: (text) => ({width: 6 * text.length}),
+    fillText(text, x, y) { filled.push({style: this.fillStyle, text, x, y}); },
+  };
 }
 
 test("drawing shades up to the start mark, marks the loop's ends and draws each column between its extremes", () => {
@@ -80,4 +95,17 @@ test("a picture without a loop has no loop marks; a mark at the very end stays o
   assert.deepEqual(context.filled.filter(({style}) => style === "loop" || style === "edge"), []);
   assert.deepEqual(context.filled.filter(({style}) => style === "start").map(({x}) => x), [49]);
   assert.equal(xOf({width: 50, frames: 0}, 0), 0);
+});
+
+test("a named loop's label is drawn in the loop marks' colour at its start, or up to its end at the right edge", () => {
+  const colours = {background: "bg", trimmed: "cut", loop: "loop", wave: "wave", start: "start", loopEdge: "edge"};
+  const texts = (loop) => {
+    const context = recordingContext();
+    drawPicture(context, {...pictureOf(new Int8Array(100), {length: 100, loopType: "none"}, 200), loop}, 20, colours);
+    return context.filled.filter((drawn) => drawn.text !== undefined).map(({style, text, x}) => [style, text, x]);
+  };
+  // 11 characters of 6 pixels: 66 pixels of text.
+  assert.deepEqual(texts({from: 10, to: 50, label: "stored loop"}), [["edge", "stored loop", 23]]);
+  assert.deepEqual(texts({from: 80, to: 95, label: "stored loop"}), [["edge", "stored loop", 190 - 3 - 66]]);
+  assert.deepEqual(texts({from: 10, to: 50, label: ""}), []);
 });

@@ -216,7 +216,7 @@ function createReport(host) {
     console,
     put: (characters) => console.putCharacters(Uint32Array.from(characters, (character) => character.codePointAt(0))),
     finished(record, copy = null) {
-      const texts = ["wavName", "xiName", "outcome", "message", "change"];
+      const texts = ["wavName", "xiName", "outcome", "message", "change", "storedLoop"];
       host.fileFinished({...record, ...Object.fromEntries(texts.map((field) => [field, text(record[field])])),
                          copied: copy !== null});
       said.records.push({...record, changed: copy !== null, copy});
@@ -278,7 +278,8 @@ function standInConverter(changes = false) {
       const size = host.fileSize(index);
       const header = decoder.decode(await readAt(host, index, 0, 12)).slice(0, 4);
       const record = {wavName: upper(path), xiName: xiNameOf(path), bits: 16, sampleRate: 44100, dataStart: 44,
-                      dataSize: size - 44, message: "", cutSamples: row, maxAmplitude: 0, change: ""};
+                      dataSize: size - 44, message: "", cutSamples: row, maxAmplitude: 0, change: "",
+                      storedLoop: ["", "forward", "ping-pong"][row % 3], loopStart: row, loopEnd: 2 * row + 1};
       if (header === "RIFF" || (changes && header === "RIFX")) {
         let bytes = await readAt(host, index, 0, size);
         let copy = null;

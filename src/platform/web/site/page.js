@@ -7,7 +7,7 @@ import {createGrid} from "./grid.js";
 import {pickedFromDrop, pickedFromInput} from "./picking.js";
 import {saveAsOneModule} from "./one_module.js";
 import {createResults} from "./results.js";
-import {createRunner} from "./runner.js";
+import {conversionOf, createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
 const element = (id) => document.getElementById(id);
@@ -104,12 +104,11 @@ const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"
   failed: (message) => finishRun("failed", `The conversion stopped: ${message}`),
 });
 
-// The converter's own command line: the pattern, and the percentage unless
-// the field is left empty.
+// The run's command line and program as the form sets them.
 function argumentsOfForm() {
-  const pattern = element("pattern").value;
-  const percent = element("percent").value.trim();
-  return percent === "" ? [pattern] : [pattern, percent];
+  const ticked = (id) => element(id).checked;
+  return conversionOf({pattern: element("pattern").value, percent: element("percent").value,
+                       repair: ticked("repair"), stored: ticked("stored"), instruments: ticked("instruments")});
 }
 
 element("run").addEventListener("submit", (event) => {
@@ -117,14 +116,15 @@ element("run").addEventListener("submit", (event) => {
   element("convert").disabled = true;
   document.body.dataset.state = "running";
   outputs = [];
-  results.clear();
+  const {args, pack} = argumentsOfForm();
+  results.clear({instruments: element("instruments").checked});
   runFiles = new Map(picked.files.map(({file, path}) => [path, file]));
   showOutputs();
   element("save-status").textContent = "";
   showProgress({filesDone: 0, filesTotal: 0, bytesDone: 0, bytesTotal: 0});
   grid.reset();
   runOnNothing = picked.files.length === 0;
-  runner.run(picked, argumentsOfForm(), element("repair").checked);
+  runner.run(picked, args, pack);
 });
 
 for (const id of ["pick-files", "pick-folder"]) {

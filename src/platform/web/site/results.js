@@ -21,13 +21,26 @@
 //
 //   const results = createResults(list, {wavFile(name) -> File, save(name, blob), saveNote(name) -> text,
 //     audition});
-//   results.add(records); results.finish(outputs); results.clear();
+//   results.add(records); results.finish(outputs); results.clear({instruments});
 //
-// Each entry's element carries its record in data attributes and, once its
-// picture is made, what the picture is drawn from (data-trimmed-to,
-// data-start, data-loop) and whether the XI file agrees (data-agrees).
-import {decodeXi, readXiHeader, XI_HEADER_SIZE} from "./xi_file.js";
+// A run that makes instruments of files named by note (krivelan-pack
+// --instruments) gives each instrument one entry: the records of its files,
+// its samples in note order, each with its numbers, its picture and the
+// keys the instrument's keymap gives it ("C-0 to D-5"), under the one Play
+// and Save of the instrument's XI file.
+//
+//   results.clear({instruments}): the next run's records of one XI file
+//   are one instrument's samples when instruments is true.
+//
+// Each file's element (the entry's, or within an instrument's entry, its
+// sample's .sample element) carries its record in data attributes and, once
+// its picture is made, what the picture is drawn from (data-trimmed-to,
+// data-start, data-loop, data-keys) and whether the XI file agrees
+// (data-agrees); an instrument's entry says data-samples and data-agrees
+// for all of them.
+import {decodeXi, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
 import {pcmSamples} from "./pcm.js";
+import {noteName} from "./tracker_keys.js";
 import {drawPicture, pictureOf} from "./waveform.js";
 
 const PICTURE_WIDTH = 600;
@@ -40,6 +53,11 @@ const CONVERTED = new Set(["cut", "loop", "one to one", "no zero crossing"]);
 const OUTCOMES = [...CONVERTED, "max amp", "wav refused", "invalid rate", "can't write", "can't read"];
 
 function outcomeText(record) {
+  if (!record.storedLoop) return convertedText(record);
+  return `${convertedText(record)}, stored loop: ${record.storedLoop}, frames ${record.loopStart} to ${record.loopEnd - 1}`;
+}
+
+function convertedText(record) {
   switch (record.outcome) {
     case "cut": return `${record.cutSamples} samples cut`;
     case "loop": return "loop";
@@ -66,7 +84,7 @@ function keptOf(record) {
           dataStart: record.dataStart, dataSize: record.dataSize, cutSamples: record.cutSamples,
           outcome: OUTCOMES.find((outcome) => outcome === record.outcome) ?? record.outcome,
           message: record.message, change: record.change, changed: record.changed, copy: record.copy,
-          playsCopy: false, output: null};
+          storedLoop: record.storedLoop, loopStart: record.loopStart, loopEnd: record.loopEnd, playsCopy: false};
 }
 
 function framesOf(record) {
@@ -91,13 +109,35 @@ function copyOf(record) {
   return record.copy;
 }
 
-// Whether the XI file says what the record says: its width, its length (the
-// WAV's frames less the cut and, for a loop, the frame the loop leaves out)
-// and whether it loops.
-function agrees(instrument, record) {
-  const looped = record.outcome === "loop";
-  return instrument.bits === record.bits && instrument.loopType === (looped ? "forward" : "none") &&
-         instrument.length === framesOf(record) - record.cutSamples - (looped ? 1 : 0);
+// The WAV frame the XI sample's data end before: the data's end, less the
+// frame a prepared loop leaves out; a stored loop's end unless the sample
+// was copied one to one.
+function endOf(record) {
+  if (record.storedLoop && record.outcome !== "one to one") return record.loopEnd;
+  return framesOf(record) - (record.outcome === "loop" ? 1 : 0);
+}
+
+// Whether the XI sample says what the record says: its width, its length
+// (from the cut to endOf), whether and how it loops, and a stored loop's
+// frames.
+function agrees(sample, record) {
+  const loopType = record.storedLoop || (record.outcome === "loop" ? "forward" : "none");
+  const storedAt = !record.storedLoop || (sample.loopStart === record.loopStart - record.cutSamples &&
+                                          sample.loopLength === record.loopEnd - record.loopStart);
+  return sample.bits === record.bits && sample.loopType === loopType && storedAt &&
+         sample.length === endOf(record) - record.cutSamples;
+}
+
+// The keys the keymap gives sample index, as runs of notes: "C-0 to D-5".
+function keysOf(keymap, index) {
+  const runs = [];
+  keymap.forEach((sample, key) => {
+    if (sample !== index) return;
+    if (runs.length > 0 && runs.at(-1).to === key - 1) runs.at(-1).to = key;
+    else runs.push({from: key, to: key});
+  });
+  if (runs.length === 0) return "no key";
+  return runs.map(({from, to}) => (from === to ? noteName(from) : `${noteName(from)} to ${noteName(to)}`)).join(", ");
 }
 
 function button(text, className, onClick) {
@@ -137,45 +177,68 @@ function pagesOf(list, turn) {
 }
 
 export function createResults(list, {wavFile, save, saveNote = () => "", audition}) {
-  const records = [];  // one kept record per file, in report order
-  let first = 0;       // the index of the page's first file
-  let shown = [];      // the page's entries: {index, record, item, canvas, picture: a promise once made}
-  let selected = -1;   // the index of the selected file
+  // One entry per file or instrument, in report order: {xiName, files: the
+  // kept records, output: its XI file's ({name, blob}) once the run is done}.
+  const entries = [];
+  const instrumentAt = new Map();  // an instrument run's XI names -> their entries' indexes
+  let instruments = false;  // whether the run makes instruments
+  let first = 0;       // the index of the page's first entry
+  let shown = [];      // the page's entries: {index, entry, item, files: [{record, element, canvas}], picture}
+  let selected = -1;   // the index of the selected entry
   const pages = pagesOf(list, turn);
 
-  // Works out an entry's picture from its XI file's header over the WAV's
-  // data, and marks the entry with what the picture is drawn from and
-  // whether the XI file agrees with the record. The samples go once the
-  // picture's columns are made.
-  async function makePicture(entry) {
-    const {record, item} = entry;
-    const blob = record.output.blob;
-    const header = readXiHeader(new Uint8Array(await blob.slice(0, XI_HEADER_SIZE).arrayBuffer()));
-    const read = record.changed ? copyOf(record) : wavFile(record.wavName);
-    const picture = pictureOf(await wavSamples(read, record), header, PICTURE_WIDTH, framesOf(record));
-    const agreed = agrees(header, record) && picture.trimmed.to === record.cutSamples;
-    Object.assign(item.dataset, {trimmedTo: picture.trimmed.to, start: picture.start, agrees: agreed,
-                                 loop: picture.loop ? `${picture.loop.from}-${picture.loop.to}` : ""});
+  const isInstrument = (entry) => entry.files.length > 1;
+
+  // Works out the pictures of an entry's files from its XI file's headers
+  // over the WAV's data, and marks each file with what its picture is drawn
+  // from and whether the XI file agrees with its record; an instrument's
+  // files also get the keys the keymap gives them. The samples go once the
+  // pictures' columns are made.
+  async function makePictures(view) {
+    const {entry, item, files} = view;
+    const blob = entry.output.blob;
+    const instrument = readXiHeader(new Uint8Array(await blob.slice(0, LONGEST_XI_HEADER).arrayBuffer()));
+    const counted = instrument.samples.length === files.length;
+    const pictures = await Promise.all(files.map(async ({record, element}, index) => {
+      const sample = instrument.samples[index] ?? instrument.samples[0];
+      const read = record.changed ? copyOf(record) : wavFile(record.wavName);
+      const picture = pictureOf(await wavSamples(read, record), sample, PICTURE_WIDTH,
+                                {frames: framesOf(record), end: endOf(record),
+                                 loopLabel: record.storedLoop ? "stored loop" : ""});
+      const agreed = counted && agrees(sample, record) && picture.trimmed.to === record.cutSamples;
+      Object.assign(element.dataset, {trimmedTo: picture.trimmed.to, start: picture.start, agrees: agreed,
+                                      loop: picture.loop ? `${picture.loop.from}-${picture.loop.to}` : ""});
+      // A named instrument is krivelan-pack's, even of one sample.
+      if (instrument.name !== "") {
+        element.dataset.keys = keysOf(instrument.keymap, index);
+        element.querySelector("canvas").before(paragraph("keys", `Plays on ${element.dataset.keys}`));
+      }
+      return {picture, agreed};
+    }));
+    const agreed = pictures.every((made) => made.agreed);
+    if (isInstrument(entry)) item.dataset.agrees = agreed;
     if (!agreed) item.append(paragraph("mismatch", "The XI file does not match the report."));
-    return picture;
+    return pictures.map((made) => made.picture);
   }
 
   // A canvas in view holds its pixels; one out of view gives them up and
-  // is drawn again from the picture's columns when it comes back.
-  function show(entry, inView) {
-    const {canvas} = entry;
+  // is drawn again from the pictures' columns when it comes back.
+  function show(view, inView) {
+    const canvases = view.files.map((file) => file.canvas).filter(Boolean);
     if (!inView) {
-      canvas.width = 0;
+      for (const canvas of canvases) canvas.width = 0;
       return;
     }
-    entry.picture ??= makePicture(entry);
-    entry.picture.then((picture) => {
-      if (canvas.width !== 0) return;
-      Object.assign(canvas, {width: PICTURE_WIDTH, height: PICTURE_HEIGHT});
-      drawPicture(canvas.getContext("2d"), picture, PICTURE_HEIGHT);
+    view.picture ??= makePictures(view);
+    view.picture.then((pictures) => {
+      canvases.forEach((canvas, index) => {
+        if (canvas.width !== 0) return;
+        Object.assign(canvas, {width: PICTURE_WIDTH, height: PICTURE_HEIGHT});
+        drawPicture(canvas.getContext("2d"), pictures[index], PICTURE_HEIGHT);
+      });
     }, (error) => {
-      if (!entry.item.querySelector(".mismatch")) {
-        entry.item.append(paragraph("mismatch", `No picture: ${error.message}`));
+      if (!view.item.querySelector(".mismatch")) {
+        view.item.append(paragraph("mismatch", `No picture: ${error.message}`));
       }
     });
   }
@@ -183,8 +246,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   // An entry of a page left may still be reported once it has gone.
   const observer = new IntersectionObserver((seen) => {
     for (const {isIntersecting, target} of seen) {
-      const entry = shown[target.dataset.index - first];
-      if (entry?.item === target) show(entry, isIntersecting);
+      const view = shown[target.dataset.index - first];
+      if (view?.item === target) show(view, isIntersecting);
     }
   });
 
@@ -193,7 +256,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     shown[selected - first]?.item.removeAttribute("aria-current");
     selected = index;
     shown[index - first].item.setAttribute("aria-current", "true");
-    const {output, xiName} = records[index];
+    const {output, xiName} = entries[index];
     audition.select(output ? {
       name: xiName,
       // Decoded when first played, and let go with the selection.
@@ -202,10 +265,9 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   }
 
   // A changed file sounds as recorded, in all of its channels, where the
-  // browser can decode it; elsewhere its mono copy stands in, and its entry
-  // says so from then on.
-  async function playOriginal(entry) {
-    const {record, item} = entry;
+  // browser can decode it; elsewhere its mono copy stands in, and its
+  // element says so from then on.
+  async function playOriginal({record, element}) {
     if (!record.changed) {
       audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
       return;
@@ -216,7 +278,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
         return;
       } catch {
         record.playsCopy = true;
-        item.querySelector(".controls").before(copyNote());
+        element.querySelector(".file-controls").before(copyNote());
       }
     }
     audition.playOriginal(await wavSamples(copyOf(record), record), record.sampleRate,
@@ -230,66 +292,101 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     });
   }
 
-  function entryOf(index) {
-    const record = records[index];
-    const item = document.createElement("li");
-    item.dataset.index = index;
-    if (index === selected) item.setAttribute("aria-current", "true");
-    const title = record.xiName ? `${record.wavName} → ${record.xiName}` : `${record.wavName} (no XI file)`;
+  // One file's part of an entry, in element: its numbers and outcome, what
+  // was changed, its picture, and Play original into controls.
+  function fileOf(index, record, element, controls, titled) {
     // A refused WAV file's numbers were never read.
-    const facts = record.outcome === "wav refused" ? outcomeText(record) : `${factsText(record)}: ${outcomeText(record)}`;
-    item.append(paragraph("names", title), paragraph("facts", facts));
-    if (record.changed) item.append(paragraph("change", `Changed first: ${record.change}`));
-    else if (record.change) item.append(paragraph("change", `${OPTION} would convert it: ${record.change}`));
-    // The record, as the page was told it, for whoever checks the list.
-    Object.assign(item.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome, bits: record.bits,
-                                 rate: record.sampleRate, dataSize: record.dataSize, cut: record.cutSamples,
-                                 message: record.message, change: record.changed ? record.change : "",
-                                 wouldChange: record.changed ? "" : record.change});
-    const entry = {index, record, item, canvas: null, picture: null};
-    if (CONVERTED.has(record.outcome)) {
-      entry.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
-      entry.canvas.setAttribute("role", "img");
-      entry.canvas.setAttribute("aria-label", `Waveform of ${record.wavName}; the shaded part is cut`);
-      item.append(entry.canvas);
+    const facts = record.outcome === "wav refused" ? outcomeText(record)
+                                                   : `${factsText(record)}: ${outcomeText(record)}`;
+    if (titled) {
+      const title = record.xiName ? `${record.wavName} → ${record.xiName}` : `${record.wavName} (no XI file)`;
+      element.append(paragraph("names", title));
+    } else {
+      element.append(paragraph("names", record.wavName));
     }
-    const controls = document.createElement("p");
-    controls.className = "controls";
+    element.append(paragraph("facts", facts));
+    if (record.changed) element.append(paragraph("change", `Changed first: ${record.change}`));
+    else if (record.change) element.append(paragraph("change", `${OPTION} would convert it: ${record.change}`));
+    // The record, as the page was told it, for whoever checks the list.
+    Object.assign(element.dataset, {wav: record.wavName, xi: record.xiName, outcome: record.outcome,
+                                    bits: record.bits, rate: record.sampleRate, dataSize: record.dataSize,
+                                    cut: record.cutSamples, message: record.message,
+                                    change: record.changed ? record.change : "",
+                                    wouldChange: record.changed ? "" : record.change,
+                                    storedLoop: record.storedLoop});
+    const file = {record, element, canvas: null};
+    if (CONVERTED.has(record.outcome)) {
+      file.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
+      file.canvas.setAttribute("role", "img");
+      const stored = record.storedLoop
+        ? `; between the cyan marks, the stored loop (${record.storedLoop}) it plays` : "";
+      file.canvas.setAttribute("aria-label", `Waveform of ${record.wavName}; the shaded part is cut${stored}`);
+      element.append(file.canvas);
+    }
     if (record.dataSize >= record.bits / 8 && (record.bits === 8 || record.bits === 16) && record.sampleRate > 0) {
       controls.append(button("Play original", "play-original", () => {
         select(index);
         audition.ready();
-        return playOriginal(entry);
+        return playOriginal(file);
       }));
     }
-    if (record.playsCopy) item.append(copyNote());
+    if (record.playsCopy) element.append(copyNote());
+    return file;
+  }
+
+  function viewOf(index) {
+    const entry = entries[index];
+    const item = document.createElement("li");
+    item.dataset.index = index;
+    if (index === selected) item.setAttribute("aria-current", "true");
+    const controls = document.createElement("p");
+    controls.className = "controls file-controls";
+    const view = {index, entry, item, files: [], picture: null};
+    if (isInstrument(entry)) {
+      Object.assign(item.dataset, {xi: entry.xiName, samples: entry.files.length});
+      item.append(paragraph("names", `${entry.xiName}: an instrument of ${entry.files.length} samples`));
+      entry.files.forEach((record, at) => {
+        const element = document.createElement("div");
+        element.className = "sample";
+        element.setAttribute("role", "group");
+        element.setAttribute("aria-label", `Sample ${at + 1}: ${record.wavName}`);
+        const own = document.createElement("p");
+        own.className = "controls file-controls";
+        view.files.push(fileOf(index, record, element, own, false));
+        element.append(own);
+        item.append(element);
+      });
+      controls.className = "controls";
+    } else {
+      view.files.push(fileOf(index, entry.files[0], item, controls, true));
+    }
     item.append(controls);
-    if (record.output) offer(entry);
-    return entry;
+    if (entry.output) offer(view);
+    return view;
   }
 
   // Play and Save for an entry whose XI file was made.
-  function offer(entry) {
-    const {index, record, item} = entry;
-    const controls = item.querySelector(".controls");
+  function offer(view) {
+    const {index, entry, item} = view;
+    const controls = item.querySelector(":scope > .controls");
     controls.prepend(button("Play", "play", () => {
       select(index);
       audition.play();
     }));
-    controls.append(button(`Save ${record.xiName}`, "save", () => save(record.xiName, record.output.blob)));
+    controls.append(button(`Save ${entry.xiName}`, "save", () => save(entry.xiName, entry.output.blob)));
     // What a single download would do to a name the browser cannot keep.
-    const note = saveNote(record.xiName);
+    const note = saveNote(entry.xiName);
     if (note) controls.append(` (${note})`);
     observer.observe(item);
   }
 
   function showRange() {
-    const last = Math.min(first + PAGE_SIZE, records.length);
-    if (records.length <= PAGE_SIZE) pages.nav.remove();
+    const last = Math.min(first + PAGE_SIZE, entries.length);
+    if (entries.length <= PAGE_SIZE) pages.nav.remove();
     else if (!pages.nav.isConnected) list.before(pages.nav);
-    pages.range.textContent = `Files ${count(first + 1)}–${count(last)} of ${count(records.length)}`;
+    pages.range.textContent = `Files ${count(first + 1)}–${count(last)} of ${count(entries.length)}`;
     pages.previous.disabled = first === 0;
-    pages.next.disabled = last === records.length;
+    pages.next.disabled = last === entries.length;
   }
 
   // Lets the page's entries go and makes those of the page from index start.
@@ -298,8 +395,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     first = start;
     list.start = first + 1;
     shown = [];
-    for (let index = first; index < Math.min(first + PAGE_SIZE, records.length); ++index) shown.push(entryOf(index));
-    list.replaceChildren(...shown.map((entry) => entry.item));
+    for (let index = first; index < Math.min(first + PAGE_SIZE, entries.length); ++index) shown.push(viewOf(index));
+    list.replaceChildren(...shown.map((view) => view.item));
     showRange();
   }
 
@@ -310,35 +407,53 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     if (pressed.disabled) other.focus();
   }
 
+  // A record joins the instrument its XI file is, or makes an entry; the
+  // entry's element, on the page, is made again with it.
+  function keep(record) {
+    const kept = keptOf(record);
+    const joined = instruments && kept.xiName ? instrumentAt.get(kept.xiName) : undefined;
+    if (joined === undefined) {
+      if (instruments && kept.xiName) instrumentAt.set(kept.xiName, entries.length);
+      entries.push({xiName: kept.xiName, files: [kept], output: null});
+      if (entries.length - 1 < first + PAGE_SIZE) {
+        shown.push(viewOf(entries.length - 1));
+        list.append(shown.at(-1).item);
+      }
+      return;
+    }
+    entries[joined].files.push(kept);
+    const old = shown[joined - first];
+    if (!old) return;
+    shown[joined - first] = viewOf(joined);
+    old.item.replaceWith(shown[joined - first].item);
+  }
+
   return {
     add(added) {
-      for (const record of added) {
-        records.push(keptOf(record));
-        if (records.length - 1 < first + PAGE_SIZE) {
-          shown.push(entryOf(records.length - 1));
-          list.append(shown.at(-1).item);
-        }
-      }
+      for (const record of added) keep(record);
       showRange();
     },
     // The XI files made, {name, blob}, once the run is done. An output's
     // blob is read only when its entry needs the data.
     finish(outputs) {
       const byName = new Map(outputs.map((output) => [output.name, output]));
-      for (const record of records) {
-        const output = record.xiName ? byName.get(record.xiName) : undefined;
+      for (const entry of entries) {
+        const output = entry.xiName ? byName.get(entry.xiName) : undefined;
         if (!output) continue;
-        record.output = output;
+        entry.output = output;
         // The output's name is the same text: one string is kept, not two.
-        record.xiName = output.name;
+        entry.xiName = output.name;
+        for (const record of entry.files) record.xiName = output.name;
       }
-      for (const entry of shown) if (entry.record.output) offer(entry);
+      for (const view of shown) if (view.entry.output) offer(view);
       // The range is read out when the user turns a page, not while a run adds to it.
       pages.range.setAttribute("aria-live", "polite");
     },
-    clear() {
+    clear({instruments: making = false} = {}) {
       observer.disconnect();
-      records.length = 0;
+      entries.length = 0;
+      instrumentAt.clear();
+      instruments = making;
       shown = [];
       first = 0;
       selected = -1;

@@ -18,6 +18,16 @@
 
 import {heldOutput} from "./xi_outputs.js";
 
+// A conversion's command line from the page's form: krivelan-pack's options
+// ticked, the pattern, and the percentage unless the field is left empty;
+// pack: whether krivelan-pack runs instead of krivelan, as any of its
+// options needs (it changes the files that need a change in every run).
+export function conversionOf({pattern, percent, repair = false, stored = false, instruments = false}) {
+  const options = [...(stored ? ["--stored"] : []), ...(instruments ? ["--instruments"] : [])];
+  const trimmed = percent.trim();
+  return {args: [...options, pattern, ...(trimmed === "" ? [] : [trimmed])], pack: repair || options.length > 0};
+}
+
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
 
 export function createRunner(startWorker, show) {
@@ -111,8 +121,8 @@ export function createRunner(startWorker, show) {
         // Not given: the run gives them again, and fails with the reason.
       }
     },
-    // repair: whether krivelan-pack converts them, changing first the files
-    // that need a change, instead of krivelan.
+    // repair: whether krivelan-pack converts them (conversionOf's pack),
+    // changing first the files that need a change, instead of krivelan.
     run: (picked, args, repair = false) => send({repair}, picked, args, show),
     runBank: (picked, args, bankShow) => send({program: "krivelan-bank"}, picked, args, bankShow),
   };

@@ -1,6 +1,7 @@
 // The tracker keyboard: two octaves on the letter rows, laid out as trackers
 // lay them out, the lower row from Z as C-4 and the upper row from Q as C-5,
-// with the sharps on the row above each. Keys are taken by their place on
+// with the sharps on the row above each, and what a key plays of an
+// instrument. Keys are taken by their place on
 // the keyboard (KeyboardEvent.code), so that layouts other than QWERTY keep
 // the positions. A note is a number of semitones above C-0: C-4 is 48.
 
@@ -38,4 +39,11 @@ export function noteOfKey(event) {
 // of the relative note, a 128th of one for each step of the finetune.
 export function sampleRate({relativeNote, finetune}, note) {
   return 8363 * 2 ** ((relativeNote + finetune / 128 + note - C4) / 12);
+}
+
+// What a tracker sounds on a note: the sample of the instrument (decodeXi's)
+// that its keymap gives the note, at that sample's rate for the note.
+export function keyedSample(instrument, note) {
+  const sample = instrument.samples[instrument.keymap[note]];
+  return {sample, rate: sampleRate(sample, note)};
 }

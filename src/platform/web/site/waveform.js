@@ -1,19 +1,18 @@
 // The picture of one converted file: the WAV's waveform, with the part the
 // trim cut shaded, a mark where the instrument starts and, for a loop, the
-// loop's span. pictureOf works out what is drawn, drawPicture draws it; the
-// picture keeps per pixel column only the lowest and highest sample, so the
-// samples themselves can be let go once it is made.
+// loop's span, named by its label (a loop stored in the file says so).
+// pictureOf works out what is drawn, drawPicture draws it; the picture keeps
+// per pixel column only the lowest and highest sample, so the samples
+// themselves can be let go once it is made.
 import {fullScaleOf} from "./pcm.js";
 
-// Where the instrument lies in the WAV's data, in frames: the converter keeps
-// the data from the cut to the end, less the last frame of a prepared loop,
-// so the cut is what the instrument is shorter by. Its loop positions count
-// from its own start.
-function placement(wavFrames, instrument) {
-  const looped = instrument.loopType === "forward";
-  const start = wavFrames - instrument.length - (looped ? 1 : 0);
-  const loopFrom = start + instrument.loopStart;
-  return {start, loop: looped ? {from: loopFrom, to: loopFrom + instrument.loopLength} : null};
+// Where the sample lies in the WAV's data, in frames: the converter keeps
+// the data from the cut up to end, so the cut is what the sample is shorter
+// by. Its loop positions count from its own start.
+function placement(sample, end) {
+  const start = end - sample.length;
+  const loopFrom = start + sample.loopStart;
+  return {start, loop: sample.loopType === "none" ? null : {from: loopFrom, to: loopFrom + sample.loopLength}};
 }
 
 // The lowest and highest sample of each of width columns over frames
@@ -42,18 +41,23 @@ export function columnExtremes(samples, width, frames = samples.length) {
   return {min, max};
 }
 
-// What the picture of a file shows, width pixels wide: its columns, the
-// trimmed part and the marks, in WAV frames. wavFrames is the number of
-// frames the WAV's data chunk declares; wavSamples may hold fewer.
-export function pictureOf(wavSamples, instrument, width, wavFrames = wavSamples.length) {
-  const {start, loop} = placement(wavFrames, instrument);
+// What the picture of a file's XI sample (an entry of decodeXi's samples)
+// shows, width pixels wide: its columns, the trimmed part and the marks, in
+// WAV frames. frames is the number of frames the WAV's data chunk declares
+// (wavSamples may hold fewer); end, the frame the sample's data end before:
+// the data's end, less the last frame of a prepared loop, unless a stored
+// loop ended them earlier. loopLabel names the loop on the picture.
+export function pictureOf(wavSamples, sample, width,
+                          {frames = wavSamples.length, end = frames - (sample.loopType === "forward" ? 1 : 0),
+                           loopLabel = ""} = {}) {
+  const {start, loop} = placement(sample, end);
   return {
     width,
-    frames: wavFrames,
-    columns: columnExtremes(wavSamples, width, wavFrames),
+    frames,
+    columns: columnExtremes(wavSamples, width, frames),
     trimmed: {from: 0, to: start},
     start,
-    loop,
+    loop: loop && {...loop, label: loopLabel},
   };
 }
 
@@ -81,6 +85,17 @@ function mark(context, picture, frame, height) {
   context.fillRect(Math.min(picture.width - 1, Math.floor(xOf(picture, frame))), 0, 1, height);
 }
 
+// The loop's name at the top of its span, inside the picture: from its
+// start on, or up to its end where the text would run off the right edge.
+function label(context, picture, loop) {
+  context.font = "10px monospace";
+  context.textBaseline = "top";
+  const width = context.measureText(loop.label).width;
+  const left = xOf(picture, loop.from) + 3;
+  const right = Math.max(0, xOf(picture, loop.to) - 3 - width);
+  context.fillText(loop.label, left + width <= picture.width ? left : right, 2);
+}
+
 // Draws the picture on a canvas's 2D context, from its top left corner,
 // picture.width pixels wide and height pixels high.
 export function drawPicture(context, picture, height, colours = PICTURE_COLOURS) {
@@ -106,6 +121,7 @@ export function drawPicture(context, picture, height, colours = PICTURE_COLOURS)
     context.fillStyle = colours.loopEdge;
     mark(context, picture, loop.from, height);
     mark(context, picture, loop.to, height);
+    if (loop.label) label(context, picture, loop);
   }
   context.fillStyle = colours.start;
   mark(context, picture, start, height);

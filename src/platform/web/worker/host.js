@@ -297,8 +297,10 @@ export function createHost({files, folders}, reading, run) {
     // A finished file's record, its texts as UTF-8 bytes; it follows the
     // console operations of its report line. A file converted from a
     // changed copy (copied) brings the copy as a WAV file (copy: a Blob, or
-    // null when it could not be kept).
-    fileFinished({wavName, xiName, outcome, message, change, copied, ...numbers}) {
+    // null when it could not be kept). A file whose XI sample took the loop
+    // stored in it names its kind (storedLoop: "forward" or "ping-pong", ""
+    // for none) and its frames (loopStart, loopEnd exclusive).
+    fileFinished({wavName, xiName, outcome, message, change, copied, storedLoop, ...numbers}) {
       let blob = null;
       try {
         if (copied && copy) blob = copy.blob({type: "audio/wav"});
@@ -308,7 +310,8 @@ export function createHost({files, folders}, reading, run) {
       copy = null;
       finishedFiles.push({...numbers, wavName: decoder.decode(wavName), xiName: decoder.decode(xiName),
                           outcome: decoder.decode(outcome), message: decoder.decode(message),
-                          change: decoder.decode(change), changed: copied, copy: blob});
+                          change: decoder.decode(change), changed: copied, copy: blob,
+                          storedLoop: decoder.decode(storedLoop)});
     },
     // The operations of the console's renderer, under the names they have
     // from the C++ record (include/renderer.h) to the page's grid.

@@ -6,7 +6,8 @@
 //
 // From the page:  {type: "pick", files: [{file, path}], folders: [name]}: the files the next runs convert
 //                 {type: "run", run, args: [text], repair?}: a conversion of them (repair: by krivelan-pack,
-//                 which first changes the files that need a change, with the same arguments)
+//                 which first changes the files that need a change, with the same arguments, its own
+//                 options among them)
 //                 {type: "run", run, files, folders, args, program: "krivelan-bank"}: the bank on those
 //                 files (bank_run.js) instead of the converter
 // To the page:    {run, type: "console", ops}, {run, type: "files", records},
