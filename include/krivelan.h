@@ -90,6 +90,15 @@ struct StoredLoop {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
 };
+// The kind's name in the report and on the page; empty for none.
+constexpr std::string_view loopKindName(LoopKind kind) {
+    switch (kind) {
+        case LoopKind::Forward: return "forward";
+        case LoopKind::PingPong: return "ping-pong";
+        case LoopKind::None: break;
+    }
+    return "";
+}
 
 // The state of the one match being processed; cleared before each match.
 // The stages record their findings here, and the driver reports from them.

@@ -9,8 +9,6 @@ namespace {
 
 constexpr int MIDDLE_C = 60;
 
-std::string_view loopKindName(LoopKind kind) { return kind == LoopKind::PingPong ? "ping-pong" : "forward"; }
-
 }  // namespace
 
 void chooseSamplerData(ConversionJob& job, const PackOptions& options, platform::InputFile& file,

@@ -23,15 +23,6 @@ std::string_view outcomeName(FileOutcome outcome) {
     return "";
 }
 
-std::string_view loopKindName(LoopKind kind) {
-    switch (kind) {
-        case LoopKind::Forward: return "forward";
-        case LoopKind::PingPong: return "ping-pong";
-        case LoopKind::None: break;
-    }
-    return "";
-}
-
 int lengthOf(std::string_view text) { return static_cast<int>(text.size()); }
 
 // The copy read again from its start, through the run's one block buffer:
