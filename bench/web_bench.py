@@ -15,9 +15,12 @@ run's time and the page's live memory after it. Last, files the converter
 refuses, converted with "Also convert files that need a change first" (by
 krivelan-pack): 50 stereo 24-bit files of 1 MiB and one of 64 MiB, and the
 same in the page of another build beside it, when given one (--refused
-measures that alone).
+measures that alone). First of all, the first visit: the requests and bytes
+the server sends until the service worker has kept the site, in a fresh
+profile, with the page opened as index.html and as its folder, beside the
+site's own files and bytes (--first-visit measures that alone).
 
-  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files | --refused] [--base-site=SITE]
+  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files | --refused | --first-visit] [--base-site=SITE]
     --base-site  another build's web folder (one built at an earlier commit), timed beside SITE
 """
 import math
@@ -28,6 +31,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "platform", "web"))
@@ -268,8 +272,76 @@ def measure_refused():
         shutil.rmtree(scratch)
 
 
+def counting_handler():
+    """A handler that counts what its server sends: requests, and bytes of
+    headers and bodies together, as they go over the wire, per path."""
+    class CountingHandler(browser.QuietHandler):
+        sent = {}
+        lock = threading.Lock()
+
+        def setup(self):
+            super().setup()
+            wire, handler = self.wfile, self
+
+            class CountingWriter:
+                def write(self, data):
+                    with handler.lock:
+                        handler.sent.setdefault(getattr(handler, "path", ""), [0, 0])[1] += len(data)
+                    return wire.write(data)
+
+                def __getattr__(self, name):
+                    return getattr(wire, name)
+            self.wfile = CountingWriter()
+
+        def parse_request(self):
+            parsed = super().parse_request()
+            if parsed:
+                with self.lock:
+                    self.sent.setdefault(self.path, [0, 0])[0] += 1
+            return parsed
+    return CountingHandler
+
+
+def first_visit(address):
+    """What the server sends for a first visit of the page at address (below
+    the site) in a fresh profile: the page's own loads, its workers' and the
+    service worker's, until the service worker serves the page and no
+    request has come for a second: {path: [requests, bytes]}."""
+    handler = counting_handler()
+    server = browser.serve(site, handler)
+    scratch = tempfile.mkdtemp(prefix="krivelan-web-visit-")
+    driver = browser.start_browser(scratch)
+    try:
+        page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/{address}")
+        page.wait_for(lambda: driver.execute_script("return Boolean(navigator.serviceWorker.controller)"), 60,
+                      "the service worker")
+        while True:
+            before = sum(count for count, _ in handler.sent.values())
+            time.sleep(1)
+            if sum(count for count, _ in handler.sent.values()) == before:
+                break
+    finally:
+        browser.end_session(driver, [server], [scratch])
+    return handler.sent
+
+
+def print_first_visit():
+    files = [os.path.join(folder, name) for folder, _, names in os.walk(site) for name in names]
+    print(f"{'first visit, fresh profile':<40} {'requests':>10} {'KB sent':>10} {'twice':>6}")
+    print(f"{'  the site itself (' + str(len(files)) + ' files)':<40} {len(files):>10} "
+          f"{sum(os.path.getsize(path) for path in files) / 1000:>10.1f}")
+    for label, address in (("  page opened as index.html", "index.html"), ("  page opened as its folder", "")):
+        sent = first_visit(address)
+        print(f"{label:<40} {sum(count for count, _ in sent.values()):>10} "
+              f"{sum(size for _, size in sent.values()) / 1000:>10.1f} "
+              f"{sum(count > 1 for count, _ in sent.values()):>6}")
+
+
 def main():
     take_arguments(sys.argv[1:])
+    if "--first-visit" in sys.argv:
+        print_first_visit()
+        return
     if "--files" in sys.argv:
         print_cost_per_file(cost_per_file())
         return
@@ -307,6 +379,8 @@ def main():
     native = statistics.median(native_seconds(files, large) for _ in range(runs))
     shutil.rmtree(scratch)
 
+    print_first_visit()
+    print()
     print_cost_per_file(cost_per_file(runs))
     print()
     print(f"{'16-bit ' + str(mib) + ' MiB':<40} {'seconds':>10} {'/ floor':>8}")

@@ -1,20 +1,29 @@
 #!/usr/bin/python3
 """The web edition without the network, and installable.
 
-The built site is copied and served on 127.0.0.1. After one visit and one
-run, the browser's network is switched off and the server stopped: the page
-must load again from its service worker's cache and convert the same files
-to the same bytes. The page must be installable as an app (the browser finds
-no fault in its manifest and icon). Then a new build of the site (a changed
-file, and the cache name the site step makes from the files) is served on
+The built site is copied and served on 127.0.0.1. After one visit of its
+folder and one run, the service worker's cache must hold every file of the
+site as served, and the server must have sent each file once (the page as
+the folder): the service worker takes what the page has loaded from the
+browser's HTTP cache. Then the browser's network
+is switched off and the server stopped: the page must load again from its
+service worker's cache and convert the same files to the same bytes. The
+page must be installable as an app (the browser finds no fault in its
+manifest and icon). Then a new build of the site (a changed page and worker
+script, and the cache name the site step makes from the files) is served on
 the same address: the next load must end on the new build's page, with the
-old build's cache gone. No request may leave 127.0.0.1 and the browser's
-console must stay free of errors.
+old build's cache gone and the new one holding the new build's files, of
+which only the changed ones were sent again. No request may leave 127.0.0.1
+and the browser's console must stay free of errors. Last, on another origin
+whose server lacks a file, the service worker's install must fail and leave
+no cache behind.
 
   offline_test.py SITE NATIVE_BUILD
     SITE          the built web folder (build-web/site)
     NATIVE_BUILD  a native build with krivelan_examples (build-release)
 """
+import collections
+import hashlib
 import os
 import shutil
 import subprocess
@@ -29,10 +38,84 @@ precache = os.path.join(os.path.dirname(__file__), "..", "..", "..", "src", "pla
 check = browser.Checks()
 
 
-def convert_and_save(page, url, files, downloads):
-    """The XI files of a run of the page on files, saved one by one."""
-    page.open(url, files)
-    check(page.convert("*.*", "") == "done", f"{url}: the run did not finish")
+class CountingHandler(browser.QuietHandler):
+    """Counts the files the server sends in full (not the answers that a
+    copy the browser holds is still current), path by path, the folder as
+    "./"."""
+    sent = collections.Counter()
+
+    def send_response(self, code, message=None):
+        if code == 200:
+            self.sent[self.path.split("?")[0][1:] or "./"] += 1
+        super().send_response(code, message)
+
+
+def site_files(folder):
+    """Every file below folder but the service worker, as the SHA-256 of its
+    content by its path there."""
+    hashes = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as file:
+                hashes[os.path.relpath(path, folder)] = hashlib.sha256(file.read()).hexdigest()
+    del hashes["service_worker.js"]
+    return hashes
+
+
+def cached_files(page):
+    """The service worker's one cache, as the SHA-256 of each response's
+    body by its path below the site."""
+    return page.driver.execute_async_script("""
+        const done = arguments[0];
+        (async () => {
+          const names = await caches.keys();
+          if (names.length !== 1) return `the caches ${names}`;
+          const cache = await caches.open(names[0]);
+          const hashes = {};
+          for (const request of await cache.keys()) {
+            const body = await (await cache.match(request)).arrayBuffer();
+            const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", body));
+            hashes[new URL(request.url).pathname.slice(1)] =
+                [...hash].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+          }
+          return hashes;
+        })().then(done, (error) => done(String(error)));""")
+
+
+def check_kept(page, folder, sent, when):
+    """The cache holds every file of folder as it is, and the server sent
+    each path of sent once and no other (the service worker aside)."""
+    kept = cached_files(page)
+    expected = site_files(folder)
+    if check(isinstance(kept, dict), f"{when}: {kept}"):
+        missing = sorted(expected.keys() - kept.keys())
+        extra = sorted(kept.keys() - expected.keys())
+        stale = sorted(path for path in expected.keys() & kept.keys() if kept[path] != expected[path])
+        check(not (missing or extra or stale),
+              f"{when}: the cache lacks {missing}, holds as well {extra} and other builds' {stale}")
+    sent_again = {path: count for path, count in CountingHandler.sent.items() if path != "service_worker.js"}
+    check(sent_again == dict.fromkeys(sent, 1), f"{when}: the server sent {sent_again}, not each of {sorted(sent)} once")
+
+
+def failed_install(page):
+    """How an install of the page's service worker ends ("redundant" when
+    it fails), and the caches then left."""
+    return page.driver.execute_async_script("""
+        const done = arguments[0];
+        navigator.serviceWorker.register("service_worker.js").then((registration) => {
+          const worker = registration.installing ?? registration.waiting ?? registration.active;
+          const ended = () => ["redundant", "activated"].includes(worker.state);
+          const report = () => caches.keys().then((names) => done([worker.state, names]));
+          if (ended()) report();
+          else worker.addEventListener("statechange", () => ended() && report());
+        }, (error) => done([String(error), []]));""")
+
+
+def convert_and_save(page, files, downloads):
+    """The XI files of a run of the open page on files, saved one by one."""
+    page.pick(files)
+    check(page.convert("*.*", "") == "done", f"{page.driver.current_url}: the run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
     page.save_each()
@@ -63,16 +146,22 @@ def main():
     os.mkdir(fixtures)
     subprocess.run([os.path.join(native_build, "krivelan_examples"), fixtures], check=True)
     files = sorted(os.path.join(fixtures, name) for name in os.listdir(fixtures))
-    server = browser.serve(copy)
+    server = browser.serve(copy, CountingHandler)
     port = server.server_port
-    url = f"http://127.0.0.1:{port}/index.html"
+    # The folder, as a visitor opens it: the service worker keeps it as index.html.
+    url = f"http://127.0.0.1:{port}/"
+    # Another origin, whose service worker cannot keep the site.
+    missing = browser.serve(copy, browser.without("icon.svg"))
     driver = browser.start_browser(downloads)
     try:
+        # The first visit, not cut short by another load: the worker's files
+        # are still coming when the page has loaded.
         page = browser.Page(driver, url)
         print("== online", flush=True)
-        online = convert_and_save(page, url, files, downloads)
+        online = convert_and_save(page, files, downloads)
         check(online, "online: no XI files")
         wait_until_kept(page)
+        check_kept(page, copy, ["./", *site_files(copy).keys() - {"index.html"}], "online")
         errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
         check(not errors, f"the page cannot be installed: {errors}")
         first_caches = caches(page)
@@ -82,18 +171,23 @@ def main():
         set_offline(driver, True)
         server.shutdown()
         server.server_close()
-        offline = convert_and_save(page, url, files, downloads)
+        page.open(url)
+        offline = convert_and_save(page, files, downloads)
         check(offline == online, f"offline: XI files {sorted(offline)} differ from the ones made online")
 
         print("== a new build", flush=True)
         set_offline(driver, False)
+        # The browser's HTTP cache still holds the old build's page and worker script.
         index = os.path.join(copy, "index.html")
         with open(index, encoding="utf-8") as page_file:
             text = page_file.read()
         with open(index, "w", encoding="utf-8") as page_file:
             page_file.write(text.replace("<h1>KRIVELAN</h1>", '<h1 data-build="new">KRIVELAN</h1>'))
+        with open(os.path.join(copy, "worker", "worker.js"), "a", encoding="utf-8") as worker_file:
+            worker_file.write("\n// a new build\n")
         subprocess.run(["cmake", f"-DSITE={copy}", "-P", precache], check=True)
-        server = browser.serve(copy, port=port)
+        CountingHandler.sent.clear()
+        server = browser.serve(copy, CountingHandler, port=port)
         page.open(url)
         new_build = "return document.querySelector('h1').dataset.build === 'new'"
         try:
@@ -101,12 +195,20 @@ def main():
         except TimeoutError as error:
             check(False, f"a new build: {error}")
         page.wait_for(lambda: len(caches(page)) == 1 and caches(page) != first_caches, 60, "the new build's cache")
-        again = convert_and_save(page, url, files, downloads)
+        check_kept(page, copy, ["index.html", "worker/worker.js"], "a new build")
+        page.open(url)
+        again = convert_and_save(page, files, downloads)
         check(again == online, "a new build: its XI files differ")
 
         check.stayed_on_machine(page)
+
+        # Last, as the missing file's loads are errors in the console.
+        print("== a file missing", flush=True)
+        page.open(f"http://127.0.0.1:{missing.server_port}/index.html")
+        state, left = failed_install(page)
+        check(state == "redundant" and not left, f"a file missing: the install ended {state}, leaving the caches {left}")
     finally:
-        browser.end_session(driver, [server], [work])
+        browser.end_session(driver, [server, missing], [work])
     return check.status("the web edition works offline and takes a new build on the next load")
 
 

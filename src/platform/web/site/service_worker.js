@@ -1,16 +1,44 @@
 // The page's service worker: it keeps the page's own files in one cache per
 // build, so that after one visit the page opens and converts without the
 // network. The site step puts the line that sets PRECACHE in front of this
-// file: the cache's name, made from a hash of the build's files, and the
-// files. A new build is a new service worker, which fills its own cache and
-// takes the old one away; the page then loads again from the new cache.
+// file: the cache's name, made from a hash of the build's files, and each
+// file with the hash of its content. A new build is a new service worker,
+// which fills its own cache and takes the old one away; the page then loads
+// again from the new cache.
 /* global PRECACHE */
+
+// The page has just loaded most of these files, so the browser's HTTP cache
+// holds them: a copy there is taken when its hash says it is this build's
+// file, and any other file is fetched past the HTTP cache. The page loaded
+// as its folder is index.html too.
+async function thisBuilds(file, integrity) {
+  const copies = file === "index.html" ? ["./", file] : [file];
+  for (const copy of copies) {
+    try {
+      return await fetch(new Request(copy, {cache: "only-if-cached", mode: "same-origin", integrity}));
+    } catch {
+      // Not held, or another build's.
+    }
+  }
+  return fetch(new Request(file, {cache: "reload"}));
+}
+
+async function keep(cache, file, integrity) {
+  const response = await thisBuilds(file, integrity);
+  if (!response.ok) throw new TypeError(`${file}: ${response.status}`);
+  await cache.put(file, response);
+}
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(PRECACHE.cache);
-    // Past the browser's HTTP cache, so that the cache holds this build's files.
-    await cache.addAll(PRECACHE.files.map((file) => new Request(file, {cache: "reload"})));
+    try {
+      await Promise.all(Object.entries(PRECACHE.files).map(([file, integrity]) => keep(cache, file, integrity)));
+    } catch (error) {
+      // No half-filled cache is left behind for the next try.
+      await caches.delete(PRECACHE.cache);
+      throw error;
+    }
     await self.skipWaiting();
   })());
 });
