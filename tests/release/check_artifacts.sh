@@ -206,7 +206,7 @@ if tar -xzf "$dist/$tarball" -C "$scratch"; then
     [ -z "$outside" ] || fail "$tarball holds files outside krivelan-$version/: $outside"
     [ -f "$source_tree/CMakeLists.txt" ] || fail "$tarball holds no krivelan-$version/CMakeLists.txt"
     grep -q "^MIT License$" "$source_tree/LICENSE" 2>/dev/null || fail "$tarball holds no MIT LICENSE"
-    # A user's build with the release preset, as the README says.
+    # A build with the release preset, as docs/DEVELOPING.md says.
     if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$JOBS") \
         >"$scratch/source-build.log" 2>&1; then
         cached=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source_tree/build-release/CMakeCache.txt")
