@@ -14,9 +14,10 @@
 #   (with CRLF line ends), and the programs run under wine, in a wine prefix
 #   of its own.
 # - the web edition's zip holds its folder: the page's and the worker's
-#   modules of the source tree, fflate, the three programs as WebAssembly and
-#   LICENSE.txt; the source tree's browser test passes on that folder, served
-#   as it unpacks, against the source build.
+#   modules of the source tree, fflate and its licence, LICENSE-fflate.txt,
+#   the three programs as WebAssembly and LICENSE.txt; the source tree's
+#   browser test passes on that folder, served as it unpacks, against the
+#   source build.
 # Every LICENSE.txt, and the copyright file's licence, is the source tree's
 # LICENSE.
 # Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
@@ -309,7 +310,7 @@ entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot b
 page_modules=$(ls -A "$source_tree/src/platform/web/site" 2>/dev/null) || fail "the source tree holds no page"
 worker_modules=$(ls -A "$source_tree/src/platform/web/worker" 2>/dev/null) || fail "the source tree holds no worker"
 expected_entries=$({
-    printf "$web/%s\n" "" LICENSE.txt fflate.js $page_modules worker/
+    printf "$web/%s\n" "" LICENSE-fflate.txt LICENSE.txt fflate.js $page_modules worker/
     printf "$web/worker/%s\n" $worker_modules
     for program in krivelan krivelan-bank krivelan-pack; do printf "$web/worker/$program.%s\n" js wasm; done
 } | LC_ALL=C sort)
@@ -319,6 +320,8 @@ extra=$(LC_ALL=C comm -23 <(echo "$entries") <(echo "$expected_entries"))
 [ -z "$extra" ] || fail "$web.zip holds as well $(words "$extra")"
 if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
     is_license_txt "$scratch/web/$web/LICENSE.txt" || fail "$web.zip: LICENSE.txt is not LICENSE"
+    [ "$(head -n 1 "$scratch/web/$web/LICENSE-fflate.txt" | tr -d '\r')" = "MIT License" ] ||
+        fail "$web.zip: LICENSE-fflate.txt is not fflate's MIT licence"
     /usr/bin/python3 "$source_tree/tests/platform/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
         "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
 else
