@@ -1,7 +1,8 @@
 # Installs the manual pages beside the binaries (the converter's,
 # krivelan-bank's and krivelan-pack's) and describes the Debian package
 # that `cpack -G DEB` builds from the install tree.
-# A page's footer names the project version: configure_file fills it in.
+# A page's footer names the project version (configure_file fills it in)
+# and the licence.
 # Debian keeps manual pages gzip-compressed; -n leaves out the time stamp so
 # that the package is the same on every build.
 set(KRIVELAN_MAN_PAGES)
@@ -20,6 +21,34 @@ foreach(program krivelan krivelan-bank krivelan-pack)
 endforeach()
 add_custom_target(krivelan_man_pages ALL DEPENDS ${KRIVELAN_MAN_PAGES})
 install(FILES ${KRIVELAN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The licence as Debian keeps one, in /usr/share/doc/krivelan/copyright: the
+# machine-readable copyright format, with LICENSE's text as the licence's
+# (Debian's name for the MIT licence is Expat), each line indented by one
+# blank and an empty line written as " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright \\(c\\) ")
+string(REPLACE "Copyright (c) " "" copyright_holders "${copyright_line}")
+list(FILTER license_lines EXCLUDE REGEX "^(MIT License|Copyright .*)$")
+set(license_text "")
+foreach(line IN LISTS license_lines)
+  if(line STREQUAL "")
+    string(APPEND license_text " .\n")
+  else()
+    string(APPEND license_text " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "^ \\.\n" "" license_text "${license_text}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: krivelan
+
+Files: *
+Copyright: ${copyright_holders}
+License: Expat
+${license_text}")
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME krivelan)

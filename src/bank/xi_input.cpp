@@ -30,10 +30,13 @@ std::string_view headerProblem(const XiHeader& header, std::size_t got, std::uin
     // Less than the file holds up to there: the read failed.
     if (got < std::min<std::uint64_t>(fileLength, XI_HEADER_SIZE)) return "can't read XI file";
     if (!hasSignature(header, got)) return "not an XI file";
-    if (got < XI_HEADER_SIZE) return "XI file cut short";
+    if (got < xi::INSTRUMENT_PART_SIZE) return "XI file cut short";
     if (loadU16(&header.bytes[xi::VERSION]) != xi::VERSION_0102) return "not an XI file of version 0x0102";
+    // The count comes before the first sample header: a file of no sample
+    // may end right behind it, and is whole.
     const std::uint16_t samples = loadU16(&header.bytes[xi::SAMPLE_COUNT]);
     if (samples < 1 || samples > xi::MAX_SAMPLES) return "not an XI file with 1 to 16 samples";
+    if (got < XI_HEADER_SIZE) return "XI file cut short";
     return {};
 }
 

@@ -28,8 +28,8 @@ struct XiInput {
 
 // Reads the header from the start of the open input and checks it, in this
 // order: the signature and the 0x1A at 43 (else "not an XI file"), the
-// instrument part and first sample header there, the version 0x0102, 1 to 16
-// samples, their headers there, and their data within the file. Bytes behind
+// instrument part there, the version 0x0102, 1 to 16 samples, their headers
+// there, and their data within the file. Bytes behind
 // the sample data are allowed: some trackers keep settings of their own
 // there. Sets xi.problem when any check fails, and leaves the input behind
 // the sample headers.

@@ -18,6 +18,7 @@ inline constexpr std::size_t MODULE_NAME = 17;
 inline constexpr std::size_t MODULE_NAME_SIZE = 20;
 inline constexpr std::size_t SEPARATOR = 37;
 inline constexpr std::size_t TRACKER_NAME = 38;
+inline constexpr std::size_t TRACKER_NAME_SIZE = 20;
 inline constexpr std::size_t VERSION = 58;
 inline constexpr std::size_t HEADER_SIZE = 60;
 inline constexpr std::size_t SONG_LENGTH = 64;
@@ -91,7 +92,7 @@ inline constexpr std::uint16_t LINEAR_FREQUENCIES = 1;
 inline constexpr std::size_t MAX_INSTRUMENTS = 128;
 
 static_assert(ID_TEXT_CHARACTERS.size() == ID_TEXT_SIZE && ID_TEXT + ID_TEXT_SIZE == MODULE_NAME);
-static_assert(MODULE_NAME + MODULE_NAME_SIZE == SEPARATOR && TRACKER_NAME + 20 == VERSION);
+static_assert(MODULE_NAME + MODULE_NAME_SIZE == SEPARATOR && TRACKER_NAME + TRACKER_NAME_SIZE == VERSION);
 static_assert(ORDER_TABLE + ORDER_TABLE_SIZE == MODULE_HEADER_SIZE);
 static_assert(PACKED_DATA_SIZE + 2 == PATTERN_HEADER_SIZE);
 static_assert(INSTRUMENT_NAME + INSTRUMENT_NAME_SIZE == INSTRUMENT_TYPE && SAMPLE_COUNT + 2 == SAMPLE_HEADER_LENGTH);

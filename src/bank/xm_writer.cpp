@@ -21,6 +21,12 @@ constexpr std::uint16_t SPEED = 6;
 constexpr std::uint16_t BPM = 125;
 constexpr std::uint16_t ROWS = 64;
 constexpr std::uint8_t INSTRUMENT_TYPE_VALUE = 0;
+// libopenmpt takes its mix levels from the tracker field: those of
+// FastTracker 2, 3 dB louder than an unknown tracker's, only for a module
+// that names FastTracker 2 as FastTracker 2 writes it, with the song name
+// padded with blanks. The bank plays as FastTracker 2 plays its XI files.
+constexpr std::string_view FASTTRACKER_2_TEXT = "FastTracker v2.00   ";
+static_assert(FASTTRACKER_2_TEXT.size() == xm::TRACKER_NAME_SIZE);
 
 // Where each field of an XI file stands in the XM instrument: the XI
 // instrument part from its keymap on, and each of its sample headers. Each
@@ -94,9 +100,10 @@ using InstrumentStart = std::array<std::uint8_t, xm::INSTRUMENT_HEADER_SIZE + xi
 void buildModuleHeader(ModuleStart& bytes, std::size_t instrumentCount) {
     std::uint8_t* header = bytes.data();
     copyText(header + xm::ID_TEXT, xm::ID_TEXT_CHARACTERS);
-    copyText(header + xm::MODULE_NAME, MODULE_NAME_TEXT);  // zero bytes behind it
+    std::fill_n(header + xm::MODULE_NAME, xm::MODULE_NAME_SIZE, ' ');
+    copyText(header + xm::MODULE_NAME, MODULE_NAME_TEXT);
     header[xm::SEPARATOR] = xm::SEPARATOR_BYTE;
-    copyText(header + xm::TRACKER_NAME, TRACKER_NAME_TEXT);
+    copyText(header + xm::TRACKER_NAME, FASTTRACKER_2_TEXT);
     storeU16(header + xm::VERSION, xm::VERSION_0104);
     storeU32(header + xm::HEADER_SIZE, xm::MODULE_HEADER_SIZE - xm::HEADER_SIZE);
     storeU16(header + xm::SONG_LENGTH, 1);

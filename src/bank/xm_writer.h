@@ -14,7 +14,7 @@ namespace bank {
 inline constexpr std::string_view MODULE_NAME_TEXT = "KRIVELAN bank";
 
 // Creates the module's temporary file for finalName and writes the module
-// header (name "KRIVELAN bank", 8 channels, linear frequencies, speed 6 at
+// header (name "KRIVELAN bank", tracker "FastTracker v2.00", 8 channels, linear frequencies, speed 6 at
 // 125 BPM, one order) and its one pattern of 64 empty rows, for
 // instrumentCount instruments (1 to 128). false, with nothing left behind,
 // when the file cannot be created.

@@ -117,9 +117,9 @@ TEST_F(BankWriter, ModuleHeaderAndItsOneEmptyPattern) {
     ASSERT_TRUE(writeModule(INSTRUMENTS));
     const XmModule module = readXmModule(readFile("BANK.XM"));
     EXPECT_EQ(module.idText, "Extended Module: ");
-    EXPECT_EQ(module.name, std::string("KRIVELAN bank") + std::string(7, '\0'));
+    EXPECT_EQ(module.name, "KRIVELAN bank       ");
     EXPECT_EQ(module.separator, 0x1A);
-    EXPECT_EQ(module.trackerName, "KRIVELAN            ");
+    EXPECT_EQ(module.trackerName, "FastTracker v2.00   ");
     EXPECT_EQ(module.version, 0x0104);
     EXPECT_EQ(module.headerSize, 276u);
     EXPECT_EQ(module.songLength, 1);

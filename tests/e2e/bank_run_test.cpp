@@ -107,7 +107,7 @@ TEST(BankRun, ModuleHoldsEveryXiFileAsItIs) {
     const Bytes bytes = readFile(dir / "Bank.xm");
     const XmModule module = readXmModule(bytes);
     EXPECT_EQ(module.end, bytes.size());
-    EXPECT_EQ(fieldText(module.name), "KRIVELAN bank");
+    EXPECT_EQ(module.name, "KRIVELAN bank       ");
     ASSERT_EQ(module.instruments.size(), 3u);
     expectInstrumentFromXi(module.instruments[0], readFile(dir / "KICK.XI"), "KICK.WAV");
     expectInstrumentFromXi(module.instruments[1], readFile(dir / "ORGAN LOOP.XI"), "ORGAN LOOP.WAV");

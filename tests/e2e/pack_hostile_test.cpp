@@ -6,7 +6,6 @@
 // tests/platform/windows for Ctrl+C).
 #ifndef _WIN32
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -52,14 +51,15 @@ const std::string STEREO_CHANGE = "                       stereo: mixed to mono 
 }  // namespace
 
 // A match that cannot be opened gets no row, as with the converter, but
-// the run ends with status 1.
+// the run ends with status 1. Run unprivileged: root opens any file.
 TEST(PackHostile, FileThatCannotBeOpenedEndsTheRunWithStatusOne) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
     ScratchDir dir;
     writeFile(dir / "LOCKED.WAV", buildWav(stereoOf(swing(10, 20))));
     writeFile(dir / "ZZGOOD.WAV", convertingWav());
     std::filesystem::permissions(dir / "LOCKED.WAV", std::filesystem::perms::none);
-    const RunResult run = runKrivelanPack(dir.path, {"*.WAV"});
+    ConverterProcess pack =
+        startConverter({.folder = dir.path, .program = Program::Pack, .arguments = {"*.WAV"}, .unprivileged = true});
+    const RunResult run = finishConverter(pack);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, "\n\n    ZZGOOD.WAV   ──→   16 bit │ 44.1 kHz │    0 KB │ cutted samples:     9\n\n");
     std::filesystem::permissions(dir / "LOCKED.WAV", std::filesystem::perms::owner_all);

@@ -275,13 +275,14 @@ TEST(Run, FileThatIsNotConvertedRemovesItsStaleOutput) {
 }
 
 #ifndef _WIN32
+// Run unprivileged: root writes into read-only folders.
 TEST(Run, ReadOnlyFolderGetsTheWriteMessageAndKeepsItsFiles) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     ScratchDir dir;
     writeFile(dir / "PIANO.WAV", convertingWav());
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
     const std::vector<std::string> expected = {"                       can't write XI file!", PIANO_LINE};
-    EXPECT_EQ(reportLines(runKrivelan(dir.path, {"*.WAV"})), expected);
+    ConverterProcess converter = startConverter({.folder = dir.path, .arguments = {"*.WAV"}, .unprivileged = true});
+    EXPECT_EQ(reportLines(finishConverter(converter)), expected);
     fs::permissions(dir.path, fs::perms::owner_all);
     EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"PIANO.WAV"});
 }

@@ -2,7 +2,8 @@
 # Packs the build tree with cpack -G DEB, unpacks the package into a scratch
 # root with dpkg-deb, and runs the installed converter on a tiny WAV file,
 # krivelan-bank on the XI file it made, and krivelan-pack on a stereo WAV
-# file. Also installs with cmake --install into a prefix. Needs no root.
+# file; the package holds the licence as Debian keeps one. Also installs
+# with cmake --install into a prefix. Needs no root.
 #   install_test.sh CMAKE CPACK BUILD_DIR SCRATCH_DIR VERSION
 set -euo pipefail
 cmake=$1 cpack=$2 build=$3 scratch=$4 version=$5
@@ -133,6 +134,13 @@ for program in krivelan krivelan-bank krivelan-pack; do
     [ -x "$root/usr/bin/$program" ] || fail "no executable usr/bin/$program in the package"
     check_manual "$root/usr/share/man/man1/$program.1.gz"
 done
+copyright=$root/usr/share/doc/krivelan/copyright
+expect_file "$copyright"
+if [ -f "$copyright" ]; then
+    grep -qx "License: Expat" "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+    grep -qx " Permission is hereby granted, free of charge, to any person obtaining a copy" "$copyright" ||
+        fail "the copyright file holds no licence text"
+fi
 
 echo "== the installed binaries"
 help=$("$root/usr/bin/krivelan")
@@ -153,6 +161,7 @@ for program in krivelan krivelan-bank krivelan-pack; do
     [ -x "$prefix/bin/$program" ] || fail "cmake --install put no bin/$program"
     expect_file "$prefix/share/man/man1/$program.1.gz"
 done
+expect_file "$prefix/share/doc/krivelan/copyright"
 output=$(convert_with "$prefix/bin/krivelan" "$scratch/run-prefix")
 check_conversion "$output" "$scratch/run-prefix"
 check_bank "$prefix/bin/krivelan-bank" "$scratch/run-prefix"

@@ -1,7 +1,8 @@
 // A bank of 30 converted instruments (8-bit and 16-bit, at several rates,
 // one of them a prepared loop) in two real tracker engines: both load it
 // with every instrument in its place under its WAV file's name, and an
-// instrument played from the bank sounds as its XI file does on its own.
+// instrument played from the bank sounds as its XI file does on its own,
+// as loud as in a module of FastTracker 2's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,7 +142,10 @@ TEST_F(BankInEngines, InstrumentFromTheBankSoundsAsItsXiFileAlone) {
             const std::vector<double> bankSound = renderModule(*engine, fromBank);
             const std::vector<double> aloneSound = renderModule(*engine, alone);
             ASSERT_EQ(bankSound.size(), aloneSound.size());
-            EXPECT_GT(rmsLevel(aloneSound, 0.05, 0.3), 0.01) << "the instrument sounds";
+            const double aloneLevel = rmsLevel(aloneSound, 0.05, 0.3);
+            EXPECT_GT(aloneLevel, 0.01) << "the instrument sounds";
+            // libopenmpt's mix levels differ by 3 dB with the tracker field.
+            EXPECT_NEAR(20 * std::log10(rmsLevel(bankSound, 0.05, 0.3) / aloneLevel), 0, 0.1) << "dB";
             EXPECT_LE(largestDifference(bankSound, aloneSound), 1e-9);
         }
     }

@@ -49,11 +49,14 @@ void appendRange(Bytes& bytes, const Bytes& source, std::size_t offset, std::siz
                  source.begin() + static_cast<std::ptrdiff_t>(offset + size));
 }
 
+// Named as FastTracker 2 names its modules (the song name padded with
+// blanks), so that libopenmpt plays the instrument at FastTracker 2's mix
+// levels: those of a musician's module, where an XI file is played alone.
 void appendModuleHeader(Bytes& xm) {
     appendText(xm, "Extended Module: ");
-    appendPadded(xm, "playback", 20, '\0');
+    appendPadded(xm, "playback", 20, ' ');
     xm.push_back(0x1A);
-    appendPadded(xm, "krivelan tests", 20, ' ');
+    appendPadded(xm, "FastTracker v2.00", 20, ' ');
     appendU16(xm, XM_VERSION);
     appendU32(xm, XM_HEADER_SIZE);
     appendU16(xm, 1);  // song length in orders

@@ -1,5 +1,7 @@
 // Wraps one XI instrument into the smallest XM module that plays it: one
-// channel, one pattern, the note C-5 of instrument 1 on the first row.
+// channel, one pattern, the note C-5 of instrument 1 on the first row. The
+// modules name FastTracker 2 in their tracker field, as FastTracker 2 saves
+// them, and play at its mix levels.
 #pragma once
 
 #include <cstdint>

@@ -6,14 +6,20 @@
 # - the source tarball unpacks into krivelan-VERSION/, its CMakeLists.txt
 #   configures to that version, and it builds the three programs;
 # - the Debian package has the right fields, unpacks with dpkg-deb, and holds
-#   the converter, krivelan-bank, krivelan-pack and their manual pages;
+#   the converter, krivelan-bank, krivelan-pack, their manual pages (whose
+#   footers name the version and the licence) and the licence as
+#   usr/share/doc/krivelan/copyright;
 # - the Windows zip holds krivelan.exe, krivelan-bank.exe, krivelan-pack.exe,
-#   README.txt, MANUAL.txt, MANUAL-BANK.txt and MANUAL-PACK.txt (with CRLF
-#   line ends), and the programs run under wine, in a wine prefix of its own.
+#   README.txt, LICENSE.txt, MANUAL.txt, MANUAL-BANK.txt and MANUAL-PACK.txt
+#   (with CRLF line ends), and the programs run under wine, in a wine prefix
+#   of its own.
 # - the web edition's zip holds its folder: the page's and the worker's
-#   modules of the source tree, fflate, and the three programs as
-#   WebAssembly; the source tree's browser test passes on that folder, served
-#   as it unpacks, against the source build.
+#   modules of the source tree, fflate and its licence, LICENSE-fflate.txt,
+#   the three programs as WebAssembly and LICENSE.txt; the source tree's
+#   browser test passes on that folder, served as it unpacks, against the
+#   source build.
+# Every LICENSE.txt, and the copyright file's licence, is the source tree's
+# LICENSE.
 # Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
 # converts the same WAV files (a tiny one and the example files that the
 # source tree's krivelan_examples writes) into the same XI files, byte for byte,
@@ -86,6 +92,11 @@ printf 'RIFF,\0\0\0WAVEfmt \20\0\0\0\1\0\1\0@\37\0\0@\37\0\0\1\0\10\0data\10\0\0
     printf 'SSND\0\0\0\50\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\100\0\100\0\177\377\160\0'
     printf '\100\0\100\0\0\0\0\0\300\0\300\0\200\0\200\0'
 } >"$fixtures/beep.aiff"
+
+# Whether file $1 holds the source tree's LICENSE, with CRLF line ends.
+is_license_txt() {
+    cmp -s <(tr -d '\r' <"$1") "$source_tree/LICENSE" && [ "$(grep -vc $'\r$' "$1")" -eq 0 ]
+}
 
 # Checks the help screen of a converter (a command line) named $1.
 check_help() {
@@ -195,7 +206,8 @@ if tar -xzf "$dist/$tarball" -C "$scratch"; then
     outside=$(tar -tzf "$dist/$tarball" | grep -v "^krivelan-$version/" || true)
     [ -z "$outside" ] || fail "$tarball holds files outside krivelan-$version/: $outside"
     [ -f "$source_tree/CMakeLists.txt" ] || fail "$tarball holds no krivelan-$version/CMakeLists.txt"
-    # A user's build with the release preset, as the README says.
+    grep -q "^MIT License$" "$source_tree/LICENSE" 2>/dev/null || fail "$tarball holds no MIT LICENSE"
+    # A build with the release preset, as docs/DEVELOPING.md says.
     if (cd "$source_tree" && cmake --preset release && cmake --build --preset release -j "$JOBS") \
         >"$scratch/source-build.log" 2>&1; then
         cached=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source_tree/build-release/CMakeCache.txt")
@@ -226,12 +238,25 @@ if dpkg-deb -x "$dist/$deb" "$root"; then
     for program in krivelan krivelan-bank krivelan-pack; do
         page=$root/usr/share/man/man1/$program.1.gz
         if [ -f "$page" ]; then
-            gzip -dc "$page" | groff -man -Tutf8 -P-c | col -bx | tail -n 1 | grep -qF "krivelan $version " ||
+            footer=$(gzip -dc "$page" | groff -man -Tutf8 -P-c | col -bx | tail -n 1)
+            grep -qF "krivelan $version " <<<"$footer" ||
                 fail "$deb: the manual page of $program does not name krivelan $version in its footer"
+            grep -qF "MIT License" <<<"$footer" || fail "$deb: the manual page of $program names no licence in its footer"
         else
             fail "$deb holds no usr/share/man/man1/$program.1.gz"
         fi
     done
+    # The copyright file's licence, its lines unindented and " ." empty, is
+    # LICENSE below its title and copyright line.
+    copyright=$root/usr/share/doc/krivelan/copyright
+    if [ -f "$copyright" ]; then
+        grep -qx "Copyright: 2026 KRIVELAN developers" "$copyright" || fail "$deb: the copyright file names other holders"
+        grep -qx "License: Expat" "$copyright" || fail "$deb: the copyright file names another licence"
+        cmp -s <(sed -n '/^License: /,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+            <(tail -n +5 "$source_tree/LICENSE") || fail "$deb: the copyright file's licence is not LICENSE"
+    else
+        fail "$deb holds no usr/share/doc/krivelan/copyright"
+    fi
 else
     fail "$deb does not unpack"
 fi
@@ -245,19 +270,21 @@ same_as deb source
 
 echo "== Windows zip under wine"
 entries=$(unzip -Z1 "$dist/$windows.zip" | LC_ALL=C sort) || fail "$windows.zip cannot be listed"
-expected_entries=$(printf "$windows/%s\n" "" MANUAL-BANK.txt MANUAL-PACK.txt MANUAL.txt README.txt krivelan-bank.exe \
-    krivelan-pack.exe krivelan.exe | LC_ALL=C sort)
+expected_entries=$(printf "$windows/%s\n" "" LICENSE.txt MANUAL-BANK.txt MANUAL-PACK.txt MANUAL.txt README.txt \
+    krivelan-bank.exe krivelan-pack.exe krivelan.exe | LC_ALL=C sort)
 [ "$entries" = "$expected_entries" ] || fail "$windows.zip holds $(words "$entries")"
 unzip -q "$dist/$windows.zip" -d "$scratch/windows" || fail "$windows.zip does not unpack"
 folder=$scratch/windows/$windows
-for text in README.txt MANUAL.txt MANUAL-BANK.txt MANUAL-PACK.txt; do
+for text in README.txt LICENSE.txt MANUAL.txt MANUAL-BANK.txt MANUAL-PACK.txt; do
     [ -s "$folder/$text" ] || { fail "$windows.zip: $text is missing or empty"; continue; }
     [ "$(grep -vc $'\r$' "$folder/$text")" -eq 0 ] || fail "$windows.zip: $text has lines without CRLF"
 done
+[ ! -s "$folder/LICENSE.txt" ] || is_license_txt "$folder/LICENSE.txt" || fail "$windows.zip: LICENSE.txt is not LICENSE"
 for text in MANUAL.txt MANUAL-BANK.txt MANUAL-PACK.txt; do
     if [ -s "$folder/$text" ]; then
-        tr -d '\r' <"$folder/$text" | tail -n 1 | grep -qF "krivelan $version " ||
-            fail "$windows.zip: $text does not name krivelan $version in its footer"
+        footer=$(tr -d '\r' <"$folder/$text" | tail -n 1)
+        grep -qF "krivelan $version " <<<"$footer" || fail "$windows.zip: $text does not name krivelan $version in its footer"
+        grep -qF "MIT License" <<<"$footer" || fail "$windows.zip: $text names no licence in its footer"
     fi
 done
 # No user's wine settings, no debug chatter, no display, no offer to install
@@ -283,7 +310,7 @@ entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot b
 page_modules=$(ls -A "$source_tree/src/platform/web/site" 2>/dev/null) || fail "the source tree holds no page"
 worker_modules=$(ls -A "$source_tree/src/platform/web/worker" 2>/dev/null) || fail "the source tree holds no worker"
 expected_entries=$({
-    printf "$web/%s\n" "" fflate.js $page_modules worker/
+    printf "$web/%s\n" "" LICENSE-fflate.txt LICENSE.txt fflate.js $page_modules worker/
     printf "$web/worker/%s\n" $worker_modules
     for program in krivelan krivelan-bank krivelan-pack; do printf "$web/worker/$program.%s\n" js wasm; done
 } | LC_ALL=C sort)
@@ -292,6 +319,9 @@ missing=$(LC_ALL=C comm -13 <(echo "$entries") <(echo "$expected_entries"))
 extra=$(LC_ALL=C comm -23 <(echo "$entries") <(echo "$expected_entries"))
 [ -z "$extra" ] || fail "$web.zip holds as well $(words "$extra")"
 if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
+    is_license_txt "$scratch/web/$web/LICENSE.txt" || fail "$web.zip: LICENSE.txt is not LICENSE"
+    [ "$(head -n 1 "$scratch/web/$web/LICENSE-fflate.txt" | tr -d '\r')" = "MIT License" ] ||
+        fail "$web.zip: LICENSE-fflate.txt is not fflate's MIT licence"
     /usr/bin/python3 "$source_tree/tests/platform/web/browser_test.py" "$scratch/web/$web" "$source_tree/build-release" \
         "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
 else

@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -306,6 +307,27 @@ OwnedDescriptor openTerminal(const ConverterRun& run, OwnedDescriptor& readEnd) 
     return terminal;
 }
 
+constexpr uid_t NOBODY = 65534;
+
+// The program, opened by root for an unprivileged child: it then starts the
+// program whether or not nobody may search the folders on the way there.
+// Not closed on exec, so that the system can hand a script to its
+// interpreter.
+OwnedDescriptor programForNobody(const ConverterRun& run) {
+    if (!run.unprivileged || geteuid() != 0) return {};
+    const std::filesystem::path& program = programPath(run.program);
+    OwnedDescriptor descriptor(open(program.c_str(), O_RDONLY));
+    if (descriptor.get() < 0) throw std::runtime_error("cannot open " + program.string());
+    const std::filesystem::recursive_directory_iterator end;
+    if (lchown(run.folder.c_str(), NOBODY, NOBODY) != 0) throw std::runtime_error("cannot hand the folder to nobody");
+    for (std::filesystem::recursive_directory_iterator entry(run.folder); entry != end; ++entry) {
+        if (lchown(entry->path().c_str(), NOBODY, NOBODY) != 0) {
+            throw std::runtime_error("cannot hand " + entry->path().string() + " to nobody");
+        }
+    }
+    return descriptor;
+}
+
 OwnedDescriptor childStdout(const ConverterRun& run, OwnedDescriptor& readEnd) {
     if (run.stdoutTo == ConverterStdout::Terminal) return openTerminal(run, readEnd);
     if (run.stdoutTo == ConverterStdout::Discarded) return OwnedDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -328,6 +350,7 @@ ConverterProcess startConverter(const ConverterRun& run) {
     OwnedDescriptor readEnd;
     const OwnedDescriptor output = childStdout(run, readEnd);
     const OwnedDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const OwnedDescriptor program = programForNobody(run);
     const pid_t child = fork();
     if (child == 0) {
         if (run.stdinClosed) {
@@ -336,14 +359,21 @@ ConverterProcess startConverter(const ConverterRun& run) {
             dup2(input.get(), STDIN_FILENO);
         }
         dup2(output.get(), STDOUT_FILENO);
-        // Only the standard streams go along, so a limit on open files
-        // counts the converter's own alone.
-        close_range(3, ~0u, 0);
+        // Only the standard streams go along (and the program to start as
+        // nobody), so a limit on open files counts the converter's own alone.
+        const int kept = program.get();
+        if (kept > 3) close_range(3, static_cast<unsigned>(kept) - 1, 0);
+        close_range(kept >= 3 ? static_cast<unsigned>(kept) + 1 : 3, ~0u, 0);
         if (run.openFilesLimit > 0) {
             const rlimit limit{static_cast<rlim_t>(run.openFilesLimit), static_cast<rlim_t>(run.openFilesLimit)};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         }
         if (chdir(run.folder.c_str()) != 0) _exit(127);
+        if (kept >= 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(126);
+            fexecve(kept, setup.argv.data(), setup.envp.data());
+            _exit(127);
+        }
         execve(setup.argv[0], setup.argv.data(), setup.envp.data());
         _exit(127);
     }

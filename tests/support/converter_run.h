@@ -42,6 +42,10 @@ struct ConverterRun {
     int terminalRows = 25;
     int openFilesLimit = 0;  // POSIX: the converter's RLIMIT_NOFILE; 0 keeps the inherited one
     bool stdinClosed = false;  // POSIX: descriptor 0 closed, as cron or a service may start it
+    // POSIX: when the tests run as root, the program runs as the user nobody,
+    // the folder and its files handed to that user first, so that file
+    // permissions bind it as they bind any user. Ignored when not root.
+    bool unprivileged = false;
     void* stdoutHandle = nullptr;  // Windows: for ConverterStdout::Handle
     int stdoutDescriptor = -1;     // POSIX: for ConverterStdout::Descriptor
 };
