@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,12 @@ void seekInput(InputFile& file, std::uint64_t offset);
 // delivered, which is less than count only at the end of the file or on error
 // (then readFailed is set when the file holds more).
 std::size_t readInput(InputFile& file, void* buffer, std::size_t count);
+// Reads as readInput does, but leaves the bytes where the read-ahead buffer
+// holds them and returns that stretch, valid until the next read of any
+// input: a stage that only passes the bytes on saves copying them. Delivers
+// fewer than count only beyond the buffer's size, at the end of the file or
+// on an error (then readFailed is set).
+std::span<const std::uint8_t> readInputInPlace(InputFile& file, std::size_t count);
 
 // Where an output's bytes go and how it is put in place. The system's files
 // (SYSTEM_OUTPUT, a temporary file renamed over the final name) are the
@@ -104,6 +111,12 @@ bool createOutput(OutputFile& file, std::string_view finalName);
 // them (which may show only at a later write or at commitOutput); nothing
 // more is written to a failed output.
 void writeOutput(OutputFile& file, const void* bytes, std::size_t count);
+// The free part of the write-behind buffer, where a stage may make bytes in
+// place instead of having writeOutput copy them there; outputFilled then
+// takes the first count of them as writeOutput would. Bytes made for an
+// output that is not open or has failed are dropped. Never empty.
+std::span<std::uint8_t> outputRoom(OutputFile& file);
+void outputFilled(OutputFile& file, std::size_t count);
 // Closes the output and renames it over finalName, unless it failed or
 // finalName is the input itself. Returns whether the file is now in place;
 // on false the temporary file is gone and whatever stood at finalName is

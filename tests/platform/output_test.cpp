@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,35 @@ TEST_F(OutputTest, FailedOutputTakesNoMoreWrites) {
     EXPECT_EQ(output.written, 2 * PIECE);
     platform::writeOutput(output, bytes.data(), PIECE);
     EXPECT_EQ(output.written, 2 * PIECE) << "nothing taken after the failure";
+    const std::span<std::uint8_t> room = platform::outputRoom(output);
+    ASSERT_EQ(room.size(), PIECE) << "the whole buffer, whose bytes are dropped";
+    std::fill(room.begin(), room.end(), std::uint8_t{7});
+    platform::outputFilled(output, room.size());
+    EXPECT_EQ(output.written, 2 * PIECE) << "nothing made in place taken after the failure";
     EXPECT_FALSE(platform::commitOutput(output, noInput));
     EXPECT_TRUE(listFolder(".").empty());
+}
+
+// Bytes made in the write-behind buffer's room join those written around
+// them, and a room filled to its end goes to the disk as a full buffer would.
+TEST_F(OutputTest, BytesMadeInPlaceJoinTheWrittenOnes) {
+    constexpr std::size_t PIECE = platform::files::WRITE_BEHIND_BYTES;
+    platform::OutputFile output;
+    ASSERT_TRUE(platform::createOutput(output, "PIANO.XI"));
+    platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
+    Bytes expected = NEW_CONTENT;
+    for (const std::size_t made : {std::size_t{10}, PIECE - NEW_CONTENT.size() - 10, std::size_t{1}}) {
+        const std::span<std::uint8_t> room = platform::outputRoom(output);
+        ASSERT_EQ(room.size(), PIECE - expected.size() % PIECE);
+        for (std::size_t i = 0; i < made; ++i) room[i] = static_cast<std::uint8_t>(expected.size() + i);
+        expected.insert(expected.end(), room.begin(), room.begin() + static_cast<std::ptrdiff_t>(made));
+        platform::outputFilled(output, made);
+    }
+    platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
+    expected.insert(expected.end(), NEW_CONTENT.begin(), NEW_CONTENT.end());
+    EXPECT_EQ(output.written, expected.size());
+    EXPECT_TRUE(platform::commitOutput(output, noInput));
+    EXPECT_EQ(readFile("PIANO.XI"), expected);
 }
 
 TEST_F(OutputTest, DiscardRemovesTheTemporaryFile) {
