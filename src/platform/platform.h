@@ -72,7 +72,7 @@ std::size_t readInput(InputFile& file, void* buffer, std::size_t count);
 std::span<const std::uint8_t> readInputInPlace(InputFile& file, std::size_t count);
 
 // Where an output's bytes go and how it is put in place. The system's files
-// (SYSTEM_OUTPUT, a temporary file renamed over the final name) are the
+// (SYSTEM_OUTPUT, a temporary file that takes the final name) are the
 // default; tests and the fuzzer bring others (memory, writes that fail).
 struct OutputTarget {
     // Readies the output for file.finalName; false, leaving nothing behind,
@@ -91,12 +91,13 @@ struct OutputTarget {
 };
 extern const OutputTarget SYSTEM_OUTPUT;
 
-// An XI file being written: a temporary file in the current directory, put
-// in place under its final name only when complete.
+// An XI file being written: a temporary file in the current directory (one
+// without a name where the system has them), put in place under its final
+// name only when complete.
 struct OutputFile {
     const OutputTarget* target = &SYSTEM_OUTPUT;
     std::intptr_t handle = -1;  // what the target knows the output by
-    NameText temporaryName;
+    NameText temporaryName;     // empty while the temporary file has no name
     NameText finalName;
     std::uint64_t written = 0;  // bytes taken by writeOutput
     std::size_t pending = 0;    // of those, the bytes still in the write-behind buffer
@@ -104,7 +105,8 @@ struct OutputFile {
     bool failed = false;
 };
 
-// Creates a fresh temporary file in the current directory for finalName.
+// Creates a fresh temporary file in the current directory for finalName
+// (without a name where the system has them).
 // Returns false, leaving nothing behind, when that is impossible.
 bool createOutput(OutputFile& file, std::string_view finalName);
 // Takes all count bytes, or marks the output failed when the target refuses
@@ -117,8 +119,8 @@ void writeOutput(OutputFile& file, const void* bytes, std::size_t count);
 // output that is not open or has failed are dropped. Never empty.
 std::span<std::uint8_t> outputRoom(OutputFile& file);
 void outputFilled(OutputFile& file, std::size_t count);
-// Closes the output and renames it over finalName, unless it failed or
-// finalName is the input itself. Returns whether the file is now in place;
+// Closes the output and puts it in place under finalName (renamed over what
+// stands there), unless it failed or finalName is the input itself. Returns whether the file is now in place;
 // on false the temporary file is gone and whatever stood at finalName is
 // unchanged.
 bool commitOutput(OutputFile& file, const FileIdentity& input);
