@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// Samples per block of the one buffer that the trim analysis and the sample
-// writer use in turn: 20000 bytes of 8-bit data, 40000 bytes of 16-bit data.
+// Samples per block of the one buffer that the trim analysis reads: 20000
+// bytes of 8-bit data, 40000 bytes of 16-bit data.
 inline constexpr std::uint32_t BLOCK_SAMPLES = 20000;
 inline constexpr std::size_t BLOCK_BYTES_MAX = BLOCK_SAMPLES * 2;
 
@@ -75,12 +75,6 @@ struct XiHeader {
     std::array<std::uint8_t, XI_HEADER_SIZE> bytes{};
 };
 
-// The sample writer's state, carried from block to block of one file.
-struct DeltaState {
-    std::uint64_t blockCounter = 0;
-    std::uint16_t previousSample = 0;
-};
-
 // A loop that a file stores for samplers (WAV's smpl chunk, AIFF's INST and
 // MARK chunks), in sample frames of its data, the end exclusive. Only
 // krivelan-pack sets one; the converter never does.
@@ -115,7 +109,6 @@ struct ConversionJob {
     std::uint32_t cutSamples = 0;
     std::uint32_t cutBytes = 0;
     XiHeader xiHeader;
-    DeltaState delta;
     // Set ahead of the pipeline by krivelan-pack, from what the file stores
     // or its name says: the loop, used instead of the loop detection, and the
     // semitones by which the root note moves the recorded speed from C-5.
@@ -126,7 +119,7 @@ struct ConversionJob {
 inline bool hasStoredLoop(const ConversionJob& job) { return job.storedLoop.kind != LoopKind::None; }
 
 // The one block buffer of the run, shared by the stages that read sample
-// data in blocks (the chunk walk, the trim analysis, the sample writer).
+// data in blocks (the chunk walk, the trim analysis).
 inline std::array<std::uint8_t, BLOCK_BYTES_MAX>& blockBuffer() {
     static std::array<std::uint8_t, BLOCK_BYTES_MAX> buffer;
     return buffer;

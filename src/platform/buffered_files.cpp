@@ -42,12 +42,29 @@ std::size_t heldFrom(const InputFile& file, std::uint64_t offset, std::size_t co
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, file.length - offset));
 }
 
-std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+// How many bytes from offset on the buffer holds.
+std::size_t bufferedFrom(std::uint64_t offset) {
     if (offset < readAhead.start || offset - readAhead.start >= readAhead.length) return 0;
-    const std::size_t from = static_cast<std::size_t>(offset - readAhead.start);
-    const std::size_t take = std::min(count, readAhead.length - from);
-    std::memcpy(buffer, readAhead.bytes.data() + from, take);
+    return readAhead.length - static_cast<std::size_t>(offset - readAhead.start);
+}
+
+std::size_t copyReadAhead(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+    const std::size_t take = std::min(count, bufferedFrom(offset));
+    if (take > 0) std::memcpy(buffer, readAhead.bytes.data() + (offset - readAhead.start), take);
     return take;
+}
+
+// The piece of the file that starts at offset, as long as the buffer or as
+// the rest of the file.
+void refillFrom(const InputFile& file, std::uint64_t offset) {
+    readAhead.start = offset;
+    readAhead.length =
+        file.source->readAt(file, readAhead.bytes.data(), heldFrom(file, offset, READ_AHEAD_SIZE), offset);
+}
+
+void noteRead(std::uint64_t offset, std::size_t done) {
+    readAhead.lastStart = offset;
+    readAhead.lastEnd = offset + done;
 }
 
 // The piece of the file that ends at end, as long as the buffer or as the
@@ -71,17 +88,27 @@ std::size_t readBuffered(const InputFile& file, std::uint8_t* buffer, std::size_
     const bool sequential = done > 0 || offset == readAhead.lastEnd;
     while (sequential && done < count && count - done < READ_AHEAD_SIZE) {
         const std::uint64_t next = offset + done;
-        readAhead.start = next;
-        readAhead.length =
-            file.source->readAt(file, readAhead.bytes.data(), heldFrom(file, next, READ_AHEAD_SIZE), next);
+        refillFrom(file, next);
         const std::size_t copied = copyReadAhead(next, buffer + done, count - done);
         if (copied == 0) break;
         done += copied;
     }
     if (done < count) done += file.source->readAt(file, buffer + done, count - done, offset + done);
-    readAhead.lastStart = offset;
-    readAhead.lastEnd = offset + done;
+    noteRead(offset, done);
     return done;
+}
+
+// The stretch from offset on, refilled from there when the buffer holds
+// less of it than wanted: a sequence of such reads costs one call per
+// buffer, whatever stood in it before.
+std::span<const std::uint8_t> readInPlace(const InputFile& file, std::size_t wanted) {
+    if (readAhead.owner != &file) takeReadAhead(file);
+    const std::uint64_t offset = file.position;
+    if (bufferedFrom(offset) < wanted) refillFrom(file, offset);
+    const std::size_t done = std::min(wanted, bufferedFrom(offset));
+    noteRead(offset, done);
+    if (done == 0) return {};
+    return {readAhead.bytes.data() + (offset - readAhead.start), done};
 }
 
 // Output goes to its target in pieces of this buffer's size: a write call
@@ -132,23 +159,39 @@ std::size_t readInput(InputFile& file, void* buffer, std::size_t count) {
     return done;
 }
 
+std::span<const std::uint8_t> readInputInPlace(InputFile& file, std::size_t count) {
+    if (file.source == nullptr) return {};
+    const std::size_t wanted = heldFrom(file, file.position, std::min(count, READ_AHEAD_SIZE));
+    const std::span<const std::uint8_t> bytes = readInPlace(file, wanted);
+    file.position += bytes.size();
+    if (bytes.size() < wanted) file.readFailed = true;
+    return bytes;
+}
+
 // Bytes go to the target in pieces of the write-behind buffer's size. Each
 // piece counts as written once it is in the buffer, so that the target
-// always knows where a piece begins (written - pending).
-void writeOutput(OutputFile& file, const void* bytes, std::size_t count) {
+// always knows where a piece begins (written - pending). A failed or closed
+// output holds nothing there, so its room is the whole buffer.
+std::span<std::uint8_t> outputRoom(OutputFile& file) {
+    return {writeBehind.data() + file.pending, WRITE_BEHIND_SIZE - file.pending};
+}
+
+void outputFilled(OutputFile& file, std::size_t count) {
     if (!file.open || file.failed) return;
+    file.pending += count;
+    file.written += count;
+    if (file.pending == WRITE_BEHIND_SIZE && !flushPending(file)) file.failed = true;
+}
+
+void writeOutput(OutputFile& file, const void* bytes, std::size_t count) {
     const auto* data = static_cast<const std::uint8_t*>(bytes);
-    while (count > 0) {
-        const std::size_t take = std::min(count, WRITE_BEHIND_SIZE - file.pending);
-        std::memcpy(writeBehind.data() + file.pending, data, take);
-        file.pending += take;
-        file.written += take;
+    while (count > 0 && file.open && !file.failed) {
+        const std::span<std::uint8_t> room = outputRoom(file);
+        const std::size_t take = std::min(count, room.size());
+        std::memcpy(room.data(), data, take);
+        outputFilled(file, take);
         data += take;
         count -= take;
-        if (file.pending == WRITE_BEHIND_SIZE && !flushPending(file)) {
-            file.failed = true;
-            return;
-        }
     }
 }
 

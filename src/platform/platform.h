@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,15 @@ void seekInput(InputFile& file, std::uint64_t offset);
 // delivered, which is less than count only at the end of the file or on error
 // (then readFailed is set when the file holds more).
 std::size_t readInput(InputFile& file, void* buffer, std::size_t count);
+// Reads as readInput does, but leaves the bytes where the read-ahead buffer
+// holds them and returns that stretch, valid until the next read of any
+// input: a stage that only passes the bytes on saves copying them. Delivers
+// fewer than count only beyond the buffer's size, at the end of the file or
+// on an error (then readFailed is set).
+std::span<const std::uint8_t> readInputInPlace(InputFile& file, std::size_t count);
 
 // Where an output's bytes go and how it is put in place. The system's files
-// (SYSTEM_OUTPUT, a temporary file renamed over the final name) are the
+// (SYSTEM_OUTPUT, a temporary file that takes the final name) are the
 // default; tests and the fuzzer bring others (memory, writes that fail).
 struct OutputTarget {
     // Readies the output for file.finalName; false, leaving nothing behind,
@@ -84,12 +91,13 @@ struct OutputTarget {
 };
 extern const OutputTarget SYSTEM_OUTPUT;
 
-// An XI file being written: a temporary file in the current directory, put
-// in place under its final name only when complete.
+// An XI file being written: a temporary file in the current directory (one
+// without a name where the system has them), put in place under its final
+// name only when complete.
 struct OutputFile {
     const OutputTarget* target = &SYSTEM_OUTPUT;
     std::intptr_t handle = -1;  // what the target knows the output by
-    NameText temporaryName;
+    NameText temporaryName;     // empty while the temporary file has no name
     NameText finalName;
     std::uint64_t written = 0;  // bytes taken by writeOutput
     std::size_t pending = 0;    // of those, the bytes still in the write-behind buffer
@@ -97,15 +105,22 @@ struct OutputFile {
     bool failed = false;
 };
 
-// Creates a fresh temporary file in the current directory for finalName.
+// Creates a fresh temporary file in the current directory for finalName
+// (without a name where the system has them).
 // Returns false, leaving nothing behind, when that is impossible.
 bool createOutput(OutputFile& file, std::string_view finalName);
 // Takes all count bytes, or marks the output failed when the target refuses
 // them (which may show only at a later write or at commitOutput); nothing
 // more is written to a failed output.
 void writeOutput(OutputFile& file, const void* bytes, std::size_t count);
-// Closes the output and renames it over finalName, unless it failed or
-// finalName is the input itself. Returns whether the file is now in place;
+// The free part of the write-behind buffer, where a stage may make bytes in
+// place instead of having writeOutput copy them there; outputFilled then
+// takes the first count of them as writeOutput would. Bytes made for an
+// output that is not open or has failed are dropped. Never empty.
+std::span<std::uint8_t> outputRoom(OutputFile& file);
+void outputFilled(OutputFile& file, std::size_t count);
+// Closes the output and puts it in place under finalName (renamed over what
+// stands there), unless it failed or finalName is the input itself. Returns whether the file is now in place;
 // on false the temporary file is gone and whatever stood at finalName is
 // unchanged.
 bool commitOutput(OutputFile& file, const FileIdentity& input);

@@ -52,6 +52,16 @@ bool isLocalName(std::string_view name);
 // already stands under that name, and sets file.handle.
 enum class Creation { Created, NameTaken, Failed };
 Creation createExclusive(OutputFile& file);
+// Where the system has them: an output that has no name in the current
+// directory until it is complete, and vanishes with the process however it
+// ends, so that an interrupt finds nothing to remove. Creates one for writing
+// and sets file.handle; false where the system or the file system has none,
+// and then the output goes through a named temporary file.
+bool createUnnamed(OutputFile& file);
+// Gives an unnamed output the name `name` in the current directory, never
+// replacing an entry that stands there already (NameTaken). The output stays
+// open.
+Creation nameUnnamed(OutputFile& file, std::string_view name);
 // Closes file.handle; false when that may have lost data.
 bool closeOutputHandle(OutputFile& file);
 // Renames file.temporaryName over file.finalName, replacing a file or link of

@@ -1,6 +1,9 @@
 #include "xi/sample_writer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "little_endian.h"
 
@@ -30,59 +33,75 @@ struct Coder16 {
     static Value difference(Value previous, Value current) { return static_cast<Value>(previous - current); }
 };
 
-// Codes count samples in place and returns the last one as read. The values
-// are first copied aside, so that the differences can be taken many at a time.
-constexpr std::size_t CHUNK_SAMPLES = 256;
-
+// Codes count samples of from into to and returns the last one as read.
+// Behind the first, each difference is taken between neighbours in from
+// rather than from a value carried round the loop, so that the compiler
+// codes many samples at a time.
 template <typename Coder>
-typename Coder::Value codeChunk(std::uint8_t* bytes, std::size_t count, typename Coder::Value previous) {
-    typename Coder::Value values[CHUNK_SAMPLES + 1];
-    values[0] = previous;
-    for (std::size_t i = 0; i < count; ++i) values[i + 1] = Coder::load(bytes + i * Coder::WIDTH);
-    for (std::size_t i = 0; i < count; ++i) {
-        Coder::store(bytes + i * Coder::WIDTH, Coder::difference(values[i], values[i + 1]));
+typename Coder::Value codeSamples(const std::uint8_t* from, std::uint8_t* to, std::size_t count,
+                                  typename Coder::Value previous) {
+    constexpr std::size_t W = Coder::WIDTH;
+    if (count == 0) return previous;
+    Coder::store(to, Coder::difference(previous, Coder::load(from)));
+    for (std::size_t i = 1; i < count; ++i) {
+        Coder::store(to + i * W, Coder::difference(Coder::load(from + (i - 1) * W), Coder::load(from + i * W)));
     }
-    return values[count];
+    return Coder::load(from + (count - 1) * W);
 }
 
-// Reads count bytes into the block buffer, codes the whole samples among
-// them in place and writes exactly the bytes that were read; an odd last
-// byte of 16-bit data goes out as read. The coding carries on from the
-// previous block, so block borders leave no trace in the output.
+// Codes a piece of the data into to, carrying on from previous: the whole
+// samples among the bytes, then an odd last byte of 16-bit data as read.
+// With silenceFirst, the piece's first sample is taken as silence.
 template <typename Coder>
-void writeBlock(ConversionJob& job, bool silenceFirst, std::size_t count, platform::InputFile& input,
-                platform::OutputFile& output) {
-    std::uint8_t* bytes = blockBuffer().data();
-    const std::size_t delivered = platform::readInput(input, bytes, count);
-    const std::size_t samples = delivered / Coder::WIDTH;
-    DeltaState& delta = job.delta;
-    ++delta.blockCounter;
-    if (silenceFirst && delta.blockCounter == 1 && samples > 0) Coder::store(bytes, Coder::SILENCE);
-    for (std::size_t start = 0; start < samples; start += CHUNK_SAMPLES) {
-        const std::size_t length = samples - start < CHUNK_SAMPLES ? samples - start : CHUNK_SAMPLES;
-        const auto previous = static_cast<typename Coder::Value>(delta.previousSample);
-        delta.previousSample = codeChunk<Coder>(bytes + start * Coder::WIDTH, length, previous);
+typename Coder::Value codePiece(std::span<const std::uint8_t> bytes, std::uint8_t* to, typename Coder::Value previous,
+                                bool silenceFirst) {
+    constexpr std::size_t W = Coder::WIDTH;
+    std::size_t samples = bytes.size() / W;
+    const std::uint8_t* from = bytes.data();
+    if (silenceFirst && samples > 0) {
+        Coder::store(to, Coder::difference(previous, Coder::SILENCE));
+        previous = Coder::SILENCE;
+        from += W;
+        to += W;
+        --samples;
     }
-    platform::writeOutput(output, bytes, delivered);
+    previous = codeSamples<Coder>(from, to, samples, previous);
+    if (bytes.size() % W != 0) to[samples * W] = bytes.back();
+    return previous;
+}
+
+// Pieces as long as the write-behind buffer's room takes, in whole samples
+// unless only an odd last byte is left, so that pieces join without a trace.
+// A sample that the room cannot take whole (behind output of odd length,
+// such as an instrument's sample before) is coded aside and written through
+// writeOutput. Data that end early or cannot be read stop the writing; the
+// input's readFailed tells which.
+template <typename Coder>
+void writeCoded(std::uint64_t size, bool silenceFirst, platform::InputFile& input, platform::OutputFile& output) {
+    constexpr std::size_t W = Coder::WIDTH;
+    typename Coder::Value previous = Coder::SILENCE;
+    std::uint8_t aside[W];
+    for (std::uint64_t left = size; left > 0;) {
+        const std::span<std::uint8_t> room = platform::outputRoom(output);
+        const bool straddles = room.size() < W && left >= W;
+        std::size_t ask = straddles ? W : static_cast<std::size_t>(std::min<std::uint64_t>(left, room.size()));
+        if (ask > W) ask -= ask % W;
+        const std::span<const std::uint8_t> bytes = platform::readInputInPlace(input, ask);
+        if (bytes.empty()) return;
+        previous = codePiece<Coder>(bytes, straddles ? aside : room.data(), previous, silenceFirst && left == size);
+        if (straddles) {
+            platform::writeOutput(output, aside, bytes.size());
+        } else {
+            platform::outputFilled(output, bytes.size());
+        }
+        left -= bytes.size();
+    }
 }
 
 }  // namespace
 
-void writeBlock8(ConversionJob& job, bool silenceFirst, std::size_t count, platform::InputFile& input,
-                 platform::OutputFile& output) {
-    writeBlock<Coder8>(job, silenceFirst, count, input, output);
-}
-
-void writeBlock16(ConversionJob& job, bool silenceFirst, std::size_t count, platform::InputFile& input,
-                  platform::OutputFile& output) {
-    writeBlock<Coder16>(job, silenceFirst, count, input, output);
-}
-
-void writeSampleData(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+void writeSampleData(const ConversionJob& job, const Settings& settings, platform::InputFile& input,
                      platform::OutputFile& output) {
-    const bool sixteenBit = job.wav.bitsPerSample == 16;
-    const auto writeBlockOf = sixteenBit ? writeBlock16 : writeBlock8;
-    const std::size_t blockBytes = sixteenBit ? 2 * BLOCK_SAMPLES : BLOCK_SAMPLES;
     const std::uint64_t size = job.wav.dataSize > 0 ? static_cast<std::uint64_t>(job.wav.dataSize) : 0;
     // Output that starts at a zero crossing opens on silence; idiot mode
     // and a loop keep the data as they are.
@@ -92,10 +111,9 @@ void writeSampleData(ConversionJob& job, const Settings& settings, platform::Inp
     const bool silenceFirst = job.crossingFound && !settings.idiotMode && !job.loopDetected && !cutAtStoredLoop;
 
     platform::seekInput(input, job.wav.dataStart + job.cutBytes);
-    job.delta = {0, sixteenBit ? Coder16::SILENCE : std::uint16_t{Coder8::SILENCE}};
-    for (std::uint64_t block = 0; block < size / blockBytes; ++block) {
-        writeBlockOf(job, silenceFirst, blockBytes, input, output);
+    if (job.wav.bitsPerSample == 16) {
+        writeCoded<Coder16>(size, silenceFirst, input, output);
+    } else {
+        writeCoded<Coder8>(size, silenceFirst, input, output);
     }
-    // The last, partial block is always handled, even when it is empty.
-    writeBlockOf(job, silenceFirst, static_cast<std::size_t>(size % blockBytes), input, output);
 }

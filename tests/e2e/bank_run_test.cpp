@@ -284,17 +284,25 @@ TEST(BankRun, ModuleThatCannotBePutInPlace) {
 
 #ifdef FAIL_WRITE_SHIM
 // Writes that fail (a full disk at the start or within the module, an I/O
-// error, a close that reports one) leave an earlier module as it was and no
-// temporary file.
+// error, a close that reports one) leave an earlier module as it was, or
+// none where there was none, and no temporary file.
 TEST(BankRun, FailedWriteLeavesNoPartialModule) {
     ScratchDir dir;
     writeFile(dir / "KICK.WAV", swingWav(8, 1));
     convertAll(dir.path, 1);
-    for (const std::vector<std::string>& settings :
-         {std::vector<std::string>{"SHIM_WRITE_FAIL_AT=0"}, {"SHIM_WRITE_FAIL_AT=400"},
-          {"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}, {"SHIM_CLOSE_ERROR=EIO"}}) {
-        SCOPED_TRACE(settings[0]);
-        writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
+    const struct {
+        std::vector<std::string> settings;
+        bool earlier;
+    } cases[] = {{{"SHIM_WRITE_FAIL_AT=0"}, true},
+                 {{"SHIM_WRITE_FAIL_AT=400"}, true},
+                 {{"SHIM_WRITE_FAIL_AT=400", "SHIM_WRITE_ERROR=EIO"}, true},
+                 {{"SHIM_CLOSE_ERROR=EIO"}, true},
+                 {{"SHIM_WRITE_FAIL_AT=400"}, false},
+                 {{"SHIM_CLOSE_ERROR=EIO"}, false}};
+    for (const auto& [settings, earlier] : cases) {
+        SCOPED_TRACE(settings[0] + (earlier ? ", over an earlier module" : ", no module before"));
+        fs::remove(dir / "BANK.XM");
+        if (earlier) writeFile(dir / "BANK.XM", {'o', 'l', 'd'});
         std::vector<std::string> environment = settings;
         environment.push_back(std::string("LD_PRELOAD=") + FAIL_WRITE_SHIM);
         environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
@@ -302,8 +310,11 @@ TEST(BankRun, FailedWriteLeavesNoPartialModule) {
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.output, screen({instrumentLine("KICK.XI", 1, "KICK.WAV"),
                                       "    BANK.XM      ──→   can't write XM file!"}));
-        EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
-        EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"BANK.XM", "KICK.WAV", "KICK.XI"}));
+        if (earlier) {
+            EXPECT_EQ(readFile(dir / "BANK.XM"), (Bytes{'o', 'l', 'd'}));
+        }
+        const std::vector<std::string> left = {"BANK.XM", "KICK.WAV", "KICK.XI"};
+        EXPECT_EQ(listFolder(dir.path), std::vector<std::string>(left.begin() + (earlier ? 0 : 1), left.end()));
     }
 }
 #endif
@@ -537,11 +548,7 @@ TEST(BankRun, InterruptedRunLeavesNoPartialModule) {
     ConverterProcess bank =
         startConverter({.folder = dir.path, .program = Program::Bank, .arguments = {"BANK.XM", "*.XI"}});
     ASSERT_TRUE(bank.started);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (listFolder(dir.path) == before && !converterEnded(bank) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(listFolder(dir.path).size(), before.size() + 1) << "the temporary file was never seen";
+    EXPECT_TRUE(waitUntilOutputUnderWay(bank, dir.path)) << "the output was never seen under way";
     signalConverter(bank, SIGINT);
     const RunResult run = finishConverter(bank);
     EXPECT_EQ(run.endingSignal, SIGINT) << "exit status " << run.exitStatus;

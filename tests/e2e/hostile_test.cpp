@@ -43,13 +43,6 @@ std::map<std::string, std::size_t> snapshot(const fs::path& folder) {
     return files;
 }
 
-bool hasTemporaryFile(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind(".krivelan", 0) == 0) return true;
-    }
-    return false;
-}
-
 // Runs the converter on every file of the folder and checks what must hold
 // for any input; returns the run's output.
 std::string runOnHostileFolder(const fs::path& folder, const std::vector<std::string>& environment = {}) {
@@ -269,17 +262,6 @@ void writeBigWav(const ScratchDir& dir, std::uint16_t channels = 1) {
     writeFile(dir / "BIG.XI", {'o', 'l', 'd'});
 }
 
-// Whether the conversion got under way (its temporary file exists) before
-// the converter ended.
-bool waitUntilUnderWay(const ScratchDir& dir, ConverterProcess& converter) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!hasTemporaryFile(dir.path)) {
-        if (converterEnded(converter) || std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 }  // namespace
 
 // An interrupted run on a terminal gives it its colours back; into a pipe it
@@ -300,7 +282,7 @@ TEST(Hostile, InterruptedConversionLeavesNoPartialFile) {
         ConverterProcess converter =
             startConverter({.folder = dir.path, .program = program, .arguments = {"BIG.WAV"}, .stdoutTo = stdoutTo});
         ASSERT_TRUE(converter.started);
-        EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
+        EXPECT_TRUE(waitUntilOutputUnderWay(converter, dir.path)) << "the output was never seen under way";
         signalConverter(converter, signal);
         const RunResult run = finishConverter(converter);
         EXPECT_EQ(run.endingSignal, signal) << "the converter ended by the signal, exit status " << run.exitStatus;
@@ -325,7 +307,7 @@ TEST(Hostile, SignalIgnoredAtStartStaysIgnored) {
         startConverter({.folder = dir.path, .arguments = {"BIG.WAV"}, .stdoutTo = ConverterStdout::Discarded});
     std::signal(SIGHUP, SIG_DFL);
     ASSERT_TRUE(converter.started);
-    EXPECT_TRUE(waitUntilUnderWay(dir, converter)) << "the temporary file was never seen";
+    EXPECT_TRUE(waitUntilOutputUnderWay(converter, dir.path)) << "the output was never seen under way";
     signalConverter(converter, SIGHUP);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(converterEnded(converter)) << "SIGHUP ended the converter";

@@ -389,11 +389,7 @@ TEST(PackInstruments, InterruptedWriteLeavesNoPartialInstrument) {
     ConverterProcess pack =
         startConverter({.folder = dir.path, .program = Program::Pack, .arguments = {"-i", "*.wav", "-1"}});
     ASSERT_TRUE(pack.started);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (listFolder(dir.path) == before && !converterEnded(pack) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(listFolder(dir.path).size(), before.size() + 1) << "the temporary file was never seen";
+    EXPECT_TRUE(waitUntilOutputUnderWay(pack, dir.path)) << "the output was never seen under way";
     signalConverter(pack, SIGINT);
     const RunResult run = finishConverter(pack);
     EXPECT_EQ(run.endingSignal, SIGINT) << "exit status " << run.exitStatus;

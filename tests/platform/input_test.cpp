@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -50,7 +51,8 @@ const ReadScript READ_SCRIPTS[] = {
 
 class InputTest : public InScratchFolder {
 protected:
-    void runScripts(const char* source, const auto& openIt) {
+    // In place, the bytes are copied from where the read leaves them.
+    void runScripts(const char* source, const auto& openIt, bool inPlace = false) {
         const Bytes content = counting(100);
         for (const ReadScript& script : READ_SCRIPTS) {
             SCOPED_TRACE(std::string(source) + ": " + script.what);
@@ -61,7 +63,15 @@ protected:
             for (const ReadStep& step : script.steps) {
                 std::vector<std::uint8_t> buffer(step.count + 1, 0xEE);
                 platform::seekInput(input, step.seekTo);
-                EXPECT_EQ(platform::readInput(input, buffer.data(), step.count), step.delivered);
+                std::size_t delivered = 0;
+                if (inPlace) {
+                    const std::span<const std::uint8_t> bytes = platform::readInputInPlace(input, step.count);
+                    std::copy(bytes.begin(), bytes.end(), buffer.begin());
+                    delivered = bytes.size();
+                } else {
+                    delivered = platform::readInput(input, buffer.data(), step.count);
+                }
+                EXPECT_EQ(delivered, step.delivered);
                 EXPECT_EQ(input.position, step.seekTo + step.delivered);
                 EXPECT_EQ(input.readFailed, step.readFailed);
                 for (std::size_t i = 0; i < step.delivered; ++i) ASSERT_EQ(buffer[i], content[step.seekTo + i]);
@@ -77,6 +87,7 @@ TEST_F(InputTest, MemoryAndDiskReadAlike) {
     writeFile("DATA.WAV", content);
     runScripts("memory", [&](platform::InputFile& input) { openMemoryInput(input, content); });
     runScripts("disk", [](platform::InputFile& input) { EXPECT_TRUE(platform::openInput(input, "", "DATA.WAV")); });
+    runScripts("memory, in place", [&](platform::InputFile& input) { openMemoryInput(input, content); }, true);
 }
 
 // An input opened where another one was, without closing that one, reads its
@@ -238,6 +249,36 @@ TEST_F(InputTest, ReadsReachTheSourceInPiecesOfTheReadAheadBuffer) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(sourceReadsFor(content, c.script), c.expected);
     }
+}
+
+// Reads in place refill the buffer from where they begin whenever it holds
+// less than they ask for, so that each delivers all it asks for up to the
+// buffer's size: pieces that begin behind what an earlier read left cost one
+// call each, and what the buffer holds costs none.
+TEST_F(InputTest, ReadsInPlaceRefillFromWhereTheyBegin) {
+    constexpr std::size_t R = platform::files::READ_AHEAD_BYTES;
+    const Bytes content = counting(3 * R);
+    RecordedSource source{content, {}};
+    platform::InputFile input;
+    platform::openInputFrom(input, RECORDED_SOURCE, reinterpret_cast<std::intptr_t>(&source), content.size());
+    Bytes header(10);
+    platform::readInput(input, header.data(), header.size());
+    const struct {
+        std::uint64_t offset;
+        std::size_t count;
+        std::size_t delivered;
+    } reads[] = {{5, 100, 100}, {105, R, R}, {105 + R, R + 7, R}, {105 + 2 * R, R, R - 105}, {200, 8, 8}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(testing::Message() << read.count << " bytes at " << read.offset);
+        platform::seekInput(input, read.offset);
+        const std::span<const std::uint8_t> bytes = platform::readInputInPlace(input, read.count);
+        ASSERT_EQ(bytes.size(), read.delivered);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(read.offset)));
+        EXPECT_EQ(input.position, read.offset + read.delivered);
+    }
+    EXPECT_FALSE(input.readFailed);
+    const std::vector<SourceRead> expected = {{0, R}, {105, R}, {105 + R, R}, {105 + 2 * R, R - 105}, {200, R}};
+    EXPECT_EQ(source.reads, expected);
 }
 
 TEST_F(InputTest, OpensInTheNamedDirectory) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,15 @@ protected:
 TEST_F(OutputTest, CommitPutsTheFileInPlace) {
     platform::OutputFile output;
     writeNew(output);
+    // A file without a name where the system has them, else a temporary file.
     const std::string temporary(output.temporaryName.view());
-    EXPECT_TRUE(temporary.starts_with(platform::TEMPORARY_PREFIX) && temporary.ends_with(platform::TEMPORARY_SUFFIX))
-        << temporary;
-    EXPECT_EQ(listFolder("."), std::vector<std::string>{temporary}) << "nothing under the final name yet";
+    if (temporary.empty()) {
+        EXPECT_TRUE(listFolder(".").empty()) << "nothing in the folder yet";
+    } else {
+        EXPECT_TRUE(temporary.starts_with(platform::TEMPORARY_PREFIX) && temporary.ends_with(platform::TEMPORARY_SUFFIX))
+            << temporary;
+        EXPECT_EQ(listFolder("."), std::vector<std::string>{temporary}) << "nothing under the final name yet";
+    }
     EXPECT_TRUE(platform::commitOutput(output, noInput));
     EXPECT_EQ(listFolder("."), std::vector<std::string>{"PIANO.XI"});
     EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
@@ -69,19 +75,24 @@ TEST_F(OutputTest, PlacedFileHasTheModeTheUmaskLeaves) {
 
 #ifndef _WIN32
 // The number of the temporary name the next output takes: the one after
-// that of an output created and discarded now.
+// that of an output put in place over a file now. Over a file, since an
+// output without a name takes a temporary name only when its final one is
+// taken.
 unsigned nextTemporaryNumber() {
+    writeFile("PROBE.XI", OLD_CONTENT);
     platform::OutputFile probe;
     EXPECT_TRUE(platform::createOutput(probe, "PROBE.XI"));
+    EXPECT_TRUE(platform::commitOutput(probe, {}));
+    fs::remove("PROBE.XI");
     const std::string name(probe.temporaryName.view());
-    platform::discardOutput(probe);
     const std::size_t dash = name.rfind('-');
     return static_cast<unsigned>(std::stoul(name.substr(dash + 1))) + 1;
 }
 
 // Entries already standing under the next temporary names (planted links,
 // leftovers of a process with the same id) are skipped, never opened, for
-// up to a thousand names in a row; past that the output is refused.
+// up to a thousand names in a row; past that the output is refused, and
+// the file it was to replace stays.
 TEST_F(OutputTest, TakenTemporaryNamesAreSkippedAThousandAtMost) {
     writeFile("TARGET", OLD_CONTENT);
     for (const unsigned taken : {999u, 1000u}) {
@@ -92,17 +103,18 @@ TEST_F(OutputTest, TakenTemporaryNamesAreSkippedAThousandAtMost) {
             planted.emplace_back(platform::temporaryName(n).view());
             fs::create_symlink("TARGET", planted.back());
         }
+        writeFile("PIANO.XI", OLD_CONTENT);
         platform::OutputFile output;
-        const bool created = platform::createOutput(output, "PIANO.XI");
-        EXPECT_EQ(created, taken < 1000);
-        EXPECT_EQ(output.open, created);
-        if (created) {
+        const bool placed = platform::createOutput(output, "PIANO.XI") &&
+                            (platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size()),
+                             platform::commitOutput(output, noInput));
+        EXPECT_EQ(placed, taken < 1000);
+        EXPECT_FALSE(output.open);
+        EXPECT_EQ(readFile("PIANO.XI"), placed ? NEW_CONTENT : OLD_CONTENT);
+        if (placed) {
             EXPECT_EQ(output.temporaryName.view(), platform::temporaryName(next + taken).view());
-            platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
-            EXPECT_TRUE(platform::commitOutput(output, noInput));
-            EXPECT_EQ(readFile("PIANO.XI"), NEW_CONTENT);
-            fs::remove("PIANO.XI");
         }
+        fs::remove("PIANO.XI");
         EXPECT_EQ(readFile("TARGET"), OLD_CONTENT);
         for (const std::string& name : planted) {
             EXPECT_TRUE(fs::is_symlink(name)) << name;
@@ -183,8 +195,35 @@ TEST_F(OutputTest, FailedOutputTakesNoMoreWrites) {
     EXPECT_EQ(output.written, 2 * PIECE);
     platform::writeOutput(output, bytes.data(), PIECE);
     EXPECT_EQ(output.written, 2 * PIECE) << "nothing taken after the failure";
+    const std::span<std::uint8_t> room = platform::outputRoom(output);
+    ASSERT_EQ(room.size(), PIECE) << "the whole buffer, whose bytes are dropped";
+    std::fill(room.begin(), room.end(), std::uint8_t{7});
+    platform::outputFilled(output, room.size());
+    EXPECT_EQ(output.written, 2 * PIECE) << "nothing made in place taken after the failure";
     EXPECT_FALSE(platform::commitOutput(output, noInput));
     EXPECT_TRUE(listFolder(".").empty());
+}
+
+// Bytes made in the write-behind buffer's room join those written around
+// them, and a room filled to its end goes to the disk as a full buffer would.
+TEST_F(OutputTest, BytesMadeInPlaceJoinTheWrittenOnes) {
+    constexpr std::size_t PIECE = platform::files::WRITE_BEHIND_BYTES;
+    platform::OutputFile output;
+    ASSERT_TRUE(platform::createOutput(output, "PIANO.XI"));
+    platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
+    Bytes expected = NEW_CONTENT;
+    for (const std::size_t made : {std::size_t{10}, PIECE - NEW_CONTENT.size() - 10, std::size_t{1}}) {
+        const std::span<std::uint8_t> room = platform::outputRoom(output);
+        ASSERT_EQ(room.size(), PIECE - expected.size() % PIECE);
+        for (std::size_t i = 0; i < made; ++i) room[i] = static_cast<std::uint8_t>(expected.size() + i);
+        expected.insert(expected.end(), room.begin(), room.begin() + static_cast<std::ptrdiff_t>(made));
+        platform::outputFilled(output, made);
+    }
+    platform::writeOutput(output, NEW_CONTENT.data(), NEW_CONTENT.size());
+    expected.insert(expected.end(), NEW_CONTENT.begin(), NEW_CONTENT.end());
+    EXPECT_EQ(output.written, expected.size());
+    EXPECT_TRUE(platform::commitOutput(output, noInput));
+    EXPECT_EQ(readFile("PIANO.XI"), expected);
 }
 
 TEST_F(OutputTest, DiscardRemovesTheTemporaryFile) {

@@ -1,5 +1,6 @@
 // Preloaded into the converter by the tests: writes to its temporary XI
-// files (platform/temporary_name.h) fail or fall short, and their closing
+// files (platform/temporary_name.h, or files without a name, which the
+// system shows as "#<inode> (deleted)") fail or fall short, and their closing
 // fails, as the environment asks, as a full or failing disk would.
 //   SHIM_WRITE_FAIL_AT=N    a write that reaches byte N of the file puts only
 //                           the bytes before it; writes from byte N on fail
@@ -30,6 +31,8 @@ bool temporaryOutput(int fd) {
     if (!descriptorPath(fd, path)) return false;
     const char* slash = strrchr(path, '/');
     const std::string_view name = slash != nullptr ? slash + 1 : path;
+    constexpr std::string_view UNNAMED_SUFFIX = " (deleted)";
+    if (name.starts_with('#') && name.ends_with(UNNAMED_SUFFIX)) return true;
     return name.size() > platform::TEMPORARY_PREFIX.size() + platform::TEMPORARY_SUFFIX.size() &&
            name.starts_with(platform::TEMPORARY_PREFIX) && name.ends_with(platform::TEMPORARY_SUFFIX);
 }
@@ -42,12 +45,20 @@ unsigned long long setting(const char* name, unsigned long long fallback) {
 
 unsigned long long failuresSoFar = 0;
 
+// A file without a name shows its final name once it has taken it, just
+// before it is closed: its descriptor is known from its writes.
+constexpr int KNOWN_DESCRIPTORS = 1024;
+bool writtenAsTemporary[KNOWN_DESCRIPTORS] = {};
+
+bool known(int fd) { return fd >= 0 && fd < KNOWN_DESCRIPTORS && writtenAsTemporary[fd]; }
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     using Write = ssize_t (*)(int, const void*, size_t);
     static Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
     if (count == 0 || !temporaryOutput(fd)) return real(fd, buffer, count);
+    if (fd < KNOWN_DESCRIPTORS) writtenAsTemporary[fd] = true;
     const unsigned long long most = setting("SHIM_WRITE_MOST", ULLONG_MAX);
     if (count > most) count = static_cast<size_t>(most);
     const unsigned long long failAt = setting("SHIM_WRITE_FAIL_AT", ULLONG_MAX);
@@ -69,7 +80,8 @@ extern "C" int close(int fd) {
     using Close = int (*)(int);
     static Close real = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
     const char* error = getenv("SHIM_CLOSE_ERROR");
-    const bool fails = error != nullptr && strcmp(error, "EIO") == 0 && temporaryOutput(fd);
+    const bool fails = error != nullptr && strcmp(error, "EIO") == 0 && (known(fd) || temporaryOutput(fd));
+    if (known(fd)) writtenAsTemporary[fd] = false;
     const int closed = real(fd);
     if (closed != 0 || !fails) return closed;
     errno = EIO;

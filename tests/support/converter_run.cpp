@@ -14,11 +14,15 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 // tests/support/CMakeLists.txt names the programs: this build's own or
@@ -393,6 +397,34 @@ void signalConverter(const ConverterProcess& process, int signal) {
     if (process.started && !process.reaped) kill(process.id, signal);
 }
 
+namespace {
+
+// The system shows a file without a name as "<folder>/#<inode> (deleted)".
+bool holdsUnnamedFile(const ConverterProcess& process, const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path canonicalFolder = std::filesystem::canonical(folder, error);
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(process.id) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        const std::string name = target.filename().string();
+        if (!error && target.parent_path() == canonicalFolder && name.starts_with('#') && name.ends_with(" (deleted)")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waitUntilOutputUnderWay(ConverterProcess& process, const std::filesystem::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hasTemporaryFile(folder) && !holdsUnnamedFile(process, folder)) {
+        if (converterEnded(process) || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 RunResult finishConverter(ConverterProcess& process) {
     RunResult result;
     if (process.outputEnd >= 0) {
@@ -418,3 +450,10 @@ RunResult finishConverter(ConverterProcess& process) {
 }
 
 #endif
+
+bool hasTemporaryFile(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".krivelan")) return true;
+    }
+    return false;
+}

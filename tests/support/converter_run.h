@@ -79,7 +79,14 @@ RunResult finishConverter(ConverterProcess& process);
 bool pressCtrlC(ConverterProcess& process);
 #else
 void signalConverter(const ConverterProcess& process, int signal);
+// Waits up to a minute, unless the converter ends first, until it has an
+// output under way in folder: a temporary file there, or a file without a
+// name in it that the converter holds open. False when it never had.
+bool waitUntilOutputUnderWay(ConverterProcess& process, const std::filesystem::path& folder);
 #endif
+
+// Whether a temporary output file stands in folder.
+bool hasTemporaryFile(const std::filesystem::path& folder);
 
 // The rows of a run's output, each without its line end; text behind the
 // last line end makes a last row of its own.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "little_endian.h"
+#include "platform/system_files.h"
 #include "xi/xi_fixture.h"
 
 namespace {
@@ -90,29 +92,58 @@ TEST(WriteSampleData, SeveralBlocksCodeAsOnePass) {
     }
 }
 
-struct SplitCase {
+// The coding of data bytes as a reader undoes it: the whole samples in one
+// pass, then an odd last byte of 16-bit data as it stands.
+Bytes codedBytes(int bitsPerSample, const Bytes& data, bool silenceFirst) {
+    const std::size_t width = bitsPerSample == 16 ? 2 : 1;
+    std::vector<int> values(data.size() / width);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = width == 2 ? static_cast<std::int16_t>(loadU16(&data[2 * i])) : data[i];
+    }
+    Bytes coded = codedInOnePass(bitsPerSample, values, silenceFirst);
+    if (data.size() % width != 0) coded.push_back(data.back());
+    return coded;
+}
+
+struct PieceCase {
     int bitsPerSample;
-    std::int64_t dataSize;
-    std::uint64_t blocks;  // including the final one, which may be empty
+    std::size_t dataBytes;
+    std::size_t outputAhead;
+    std::uint32_t cutBytes;
 };
 
-TEST(WriteSampleData, EndsWithOneBlockOfTheRemainder) {
-    const SplitCase cases[] = {
-        {8, 40000, 3}, {8, 40001, 3}, {16, 40000, 2}, {16, 40001, 2}, {8, 0, 1}, {16, 1, 1},
+// The data go out in pieces that end where the write-behind buffer fills,
+// which output ahead of them (the header, an instrument's samples before)
+// moves off their samples; the read-ahead buffer refills where a piece
+// begins, behind the cut. Sizes on either side of a piece, odd ones among
+// them, and output of odd length ahead, which leaves a sample straddling the
+// buffer's end (the first one too, with the silence it gets): the pieces must
+// join as one pass.
+TEST(WriteSampleData, PiecesJoinAsOnePass) {
+    constexpr std::size_t PIECE = platform::files::WRITE_BEHIND_BYTES;
+    const PieceCase cases[] = {
+        {8, PIECE - XI_HEADER_SIZE, XI_HEADER_SIZE, 0},
+        {8, PIECE - XI_HEADER_SIZE + 1, XI_HEADER_SIZE, 0},
+        {8, 3 * PIECE + 5, 1, 3},
+        {16, 2 * PIECE, XI_HEADER_SIZE, 0},
+        {16, 2 * PIECE + 1, XI_HEADER_SIZE, 6},
+        {16, 2 * PIECE + 2, 1, 0},
+        {16, 2 * PIECE + 3, 3, 2},
+        {16, PIECE + 4, PIECE - 1, 0},
     };
-    for (const SplitCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bitsPerSample << "-bit, " << c.dataSize << " bytes");
-        const std::vector<int> values = noise(c.bitsPerSample, static_cast<std::size_t>(c.dataSize) + 1);
-        Bytes data = samplesOf(c.bitsPerSample, values);
-        const XiSource source{.bitsPerSample = c.bitsPerSample, .data = data, .dataSize = c.dataSize};
-        ConversionJob job = jobFor(source);
-        const Bytes written = writtenData(source, job);
-        EXPECT_EQ(job.delta.blockCounter, c.blocks);
-        ASSERT_EQ(written.size(), static_cast<std::size_t>(c.dataSize));
-        // A trailing odd byte of 16-bit data is copied as it stands.
-        if (c.bitsPerSample == 16 && c.dataSize % 2 == 1) {
-            EXPECT_EQ(written.back(), data[static_cast<std::size_t>(c.dataSize) - 1]);
-        }
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bitsPerSample << "-bit, " << c.dataBytes << " bytes behind "
+                                        << c.outputAhead << ", " << c.cutBytes << " cut");
+        Bytes data = c.bitsPerSample == 16 ? samples16(noise(16, (c.dataBytes + c.cutBytes + 1) / 2))
+                                           : samples8(noise(8, c.dataBytes + c.cutBytes));
+        data.resize(c.dataBytes + c.cutBytes);
+        const XiSource source{.bitsPerSample = c.bitsPerSample,
+                              .data = data,
+                              .cutBytes = c.cutBytes,
+                              .crossingFound = true,
+                              .outputAhead = c.outputAhead};
+        const Bytes kept(data.begin() + c.cutBytes, data.end());
+        EXPECT_EQ(writtenData(source), codedBytes(c.bitsPerSample, kept, true));
     }
 }
 

@@ -31,6 +31,7 @@ struct XiSource {
     std::string name = "SAMPLE.WAV";
     StoredLoop storedLoop{};  // in frames of data; the cut counts whole frames of cutBytes
     double pitchShift = 0;
+    std::size_t outputAhead = 0;  // bytes the output holds before the writer's
 };
 
 inline ConversionJob jobFor(const XiSource& source) {
@@ -67,7 +68,8 @@ Bytes writtenBy(const Write& write) {
     return sink;
 }
 
-// The writer alone, with dataSize trimmed as the finished header leaves it.
+// The writer alone, with dataSize trimmed as the finished header leaves it,
+// behind source.outputAhead bytes that are left out of what it returns.
 inline Bytes writtenData(const XiSource& source, ConversionJob& job) {
     const Bytes bytes = inputBytes(source);
     platform::InputFile input;
@@ -75,8 +77,13 @@ inline Bytes writtenData(const XiSource& source, ConversionJob& job) {
     job.wav.dataSize -= source.cutBytes;
     Settings settings;
     settings.idiotMode = source.idiotMode;
-    const Bytes written = writtenBy([&](platform::OutputFile& output) { writeSampleData(job, settings, input, output); });
+    const Bytes ahead(source.outputAhead, 0x33);
+    Bytes written = writtenBy([&](platform::OutputFile& output) {
+        platform::writeOutput(output, ahead.data(), ahead.size());
+        writeSampleData(job, settings, input, output);
+    });
     platform::closeInput(input);
+    written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(std::min(ahead.size(), written.size())));
     return written;
 }
 

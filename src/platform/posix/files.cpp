@@ -1,5 +1,6 @@
-// POSIX files: inputs opened read-only, outputs written to a temporary file
-// in the current directory and renamed over their final name when complete.
+// POSIX files: inputs opened read-only, outputs written to a file without a
+// name where the system has them, or else to a temporary file, in the
+// current directory, and given their final name when complete.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -7,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/posix/layer.h"
@@ -116,6 +119,61 @@ files::Creation files::createExclusive(OutputFile& file) {
     file.handle = handle;
     return Creation::Created;
 }
+
+// Linux's files without a name (O_TMPFILE) take a name through their entry
+// under /proc/self/fd, which needs no privilege. Whether that works is
+// learnt at the first output, with one look at the entry, and kept: the
+// current directory's file system and /proc stay the same for the run.
+// Elsewhere (and in Node.js's file system) every output has a name.
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+namespace {
+
+enum class Unnamed { Unknown, Usable, Unusable };
+Unnamed unnamedOutputs = Unnamed::Unknown;
+
+void makeDescriptorPath(SystemPath& path, int handle) {
+    constexpr std::string_view FOLDER = "/proc/self/fd/";
+    char* end = std::copy(FOLDER.begin(), FOLDER.end(), path.text);
+    end = std::to_chars(end, path.text + sizeof path.text - 1, handle).ptr;
+    *end = '\0';
+}
+
+}  // namespace
+
+bool files::createUnnamed(OutputFile& file) {
+    if (unnamedOutputs == Unnamed::Unusable) return false;
+    const int handle = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+    if (handle < 0) {
+        // A file system or kernel without them; other errors may pass.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamedOutputs = Unnamed::Unusable;
+        return false;
+    }
+    if (unnamedOutputs == Unnamed::Unknown) {
+        SystemPath path;
+        makeDescriptorPath(path, handle);
+        const bool usable = access(path.text, F_OK) == 0;
+        unnamedOutputs = usable ? Unnamed::Usable : Unnamed::Unusable;
+        if (!usable) {
+            close(handle);
+            return false;
+        }
+    }
+    file.handle = handle;
+    return true;
+}
+
+files::Creation files::nameUnnamed(OutputFile& file, std::string_view name) {
+    SystemPath from;
+    SystemPath to;
+    makeDescriptorPath(from, static_cast<int>(file.handle));
+    if (!posix::makeLocalName(to, name)) return Creation::Failed;
+    if (linkat(AT_FDCWD, from.text, AT_FDCWD, to.text, AT_SYMLINK_FOLLOW) == 0) return Creation::Created;
+    return errno == EEXIST ? Creation::NameTaken : Creation::Failed;
+}
+#else
+bool files::createUnnamed(OutputFile&) { return false; }
+files::Creation files::nameUnnamed(OutputFile&, std::string_view) { return Creation::Failed; }
+#endif
 
 bool files::closeOutputHandle(OutputFile& file) { return close(static_cast<int>(file.handle)) == 0; }
 

@@ -66,6 +66,10 @@ files::Creation files::createExclusive(OutputFile& file) {
     return Creation::Created;
 }
 
+// The host holds every output by its number: none needs to be without a name.
+bool files::createUnnamed(OutputFile&) { return false; }
+files::Creation files::nameUnnamed(OutputFile&, std::string_view) { return Creation::Failed; }
+
 bool files::closeOutputHandle(OutputFile&) { return true; }
 
 bool files::renameOverFinal(OutputFile& file) {

@@ -110,6 +110,10 @@ files::Creation files::createExclusive(OutputFile& file) {
     return Creation::Created;
 }
 
+// Windows has no files without a name: every output has a temporary name.
+bool files::createUnnamed(OutputFile&) { return false; }
+files::Creation files::nameUnnamed(OutputFile&, std::string_view) { return Creation::Failed; }
+
 bool files::closeOutputHandle(OutputFile& file) { return CloseHandle(toHandle(file.handle)) != 0; }
 
 // Moving replaces a file or a link of the final name itself; a directory of
