@@ -173,9 +173,15 @@ def check_would_change(page):
         check(entries.get(name, {}).get("wouldChange") == "", f"the option off: {name} says it would change")
 
 
-# Every AudioBuffer the page starts playing is kept in window.played.
+# Every AudioBuffer the page starts playing is kept in window.played, and
+# every note the page shows in window.shown: a short sound may end, and its
+# note clear, before the test gets to read it.
 CATCH_PLAYED = """
     window.played = [];
+    window.shown = [];
+    const note = document.querySelector('#audition .note');
+    new MutationObserver(() => { if (note.textContent) window.shown.push(note.textContent); })
+        .observe(note, {childList: true, characterData: true, subtree: true});
     const Played = AudioBufferSourceNode;
     window.AudioBufferSourceNode = class extends Played {
       constructor(context, options) {
@@ -195,7 +201,8 @@ def play_original(page, wav):
     item = next(item for item in page.driver.find_elements(By.CSS_SELECTOR, "#outputs li")
                 if item.get_attribute("data-wav") == wav)
     item.find_element(By.CSS_SELECTOR, "button.play-original").click()
-    page.wait_for(lambda: page.driver.execute_script("return window.played.length > 0"), 60, f"{wav}'s Play original")
+    page.wait_for(lambda: page.driver.execute_script("return window.played.length > 0 && window.shown.length > 0"), 60,
+                  f"{wav}'s Play original")
     played = page.driver.execute_script("""
         const [buffer] = window.played;
         const rising = (data) => data.reduce((count, value, at) => count + (at > 0 && data[at - 1] < 0 && value >= 0), 0);
@@ -204,7 +211,7 @@ def play_original(page, wav):
                 hertz: [...Array(buffer.numberOfChannels).keys()].map((channel) =>
                     rising(buffer.getChannelData(channel)) * buffer.sampleRate / buffer.length),
                 samples: buffer.numberOfChannels === 1 ? [...buffer.getChannelData(0)].map((value) => value * 32768) : null,
-                note: document.querySelector('#audition .note').textContent,
+                note: window.shown[0] ?? '',
                 playsCopy: item.querySelector('.plays-copy')?.textContent ?? null};""", wav)
     page.driver.find_element(By.CSS_SELECTOR, "#audition .stop").click()
     return played
