@@ -86,6 +86,15 @@ test("small reads between (a header, a frame) come from the walk's pieces where 
   assert.deepEqual(reader.asked, [44 / MIB, 0, 1, 2, 3]);
 });
 
+test("a read at or past a file's end gives 0 without asking the reader", async () => {
+  const file = pickedFile(2 * MIB);
+  const reader = recordingReader();
+  const reading = createFileReading([file], reader);
+  await readAt(reading, file, 0);
+  for (const at of [2 * MIB, 5 * MIB]) assert.equal(await reading.read(0, at, new Uint8Array(MIB)), 0, `at ${at}`);
+  assert.deepEqual(reader.asked, [0, 1]);
+});
+
 // Reads count bytes at offset as the converter's web layer does: asks again
 // for the rest while a read brings some.
 async function readAll(reading, file, offset, count) {
@@ -246,6 +255,8 @@ test("the small files asked for ahead are let go of once the converter opens a f
   reading.open(20);  // the converter takes them by name, not as they were picked
   await readAt(reading, files[20], 0, 10, 20);
   assert.deepEqual([5, 21, 36].map(arrived), [false, true, true], "behind it, or up to 16 after it");
+  reading.open(4);
+  assert.equal(arrived(20), true, "16 after it: kept, not asked for again");
   reading.open(2);
   await readAt(reading, files[2], 0, 10, 2);
   assert.deepEqual([18, 19, 20, 36].map(arrived), [true, false, false, false], "up to 16 after it, or none");

@@ -257,7 +257,8 @@ async function writeOutput(host, input, name, bytes) {
 }
 
 // The stand-in converter (and krivelan-pack when changes is given): each
-// file's name goes out first, then its header is read; a file that begins
+// file's name goes out first, then its header is read, and its row ends
+// with its outcome; a file that begins
 // with "RIFF" is read whole and made into an XI file of its bytes, any
 // other is refused (one that begins with "FORM" after a chunk walk that
 // reads past its end) and lets go of an XI file of its name made earlier in
@@ -307,6 +308,7 @@ function standInConverter(changes = false) {
         report.finished({...record, xiName: "", outcome: "wav refused", message: "only mono-WAV's supported!",
                          change: changes ? "" : "stereo: mixed to mono 16-bit"});
       }
+      report.console.endRow();
       host.console.flush();
     }
     report.console.finish();
