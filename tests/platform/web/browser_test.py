@@ -209,7 +209,7 @@ def run_table(page, url, files, downloads):
             continue
         for name in os.listdir(downloads):
             os.remove(os.path.join(downloads, name))
-        page.save_each()
+        page.save_each(downloads)
         for name in names:
             check(downloaded(downloads, name) == expected_files.get(name), f"{what}: {name} differs from the native one")
         page.save_all_as_zip()
@@ -631,7 +631,7 @@ def large_file(page, downloads, isolated_origin):
     subprocess.run([native, "LARGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
-    page.save_each()
+    page.save_each(downloads)
     saved = browser.wait_for_download(downloads, "LARGE.XI")
     check(filecmp.cmp(saved, os.path.join(folder, "LARGE.XI"), shallow=False), "LARGE.XI differs from the native one")
     print(f"peak live memory of the page and its workers: 1 MiB file {live['SMALL.WAV']} KiB, "
@@ -664,7 +664,8 @@ def main():
         driver.set_window_size(1100, 1300)
         run_many(page, url, files)
         run_thousand_small(page, url, downloads)
-        run_folder(page, url, files)
+        if browser.ENGINE.picks_folders:
+            run_folder(page, url, files)
         run_saving_into_folder(page, url, files)
         run_one_module(page, url, files, downloads)
         run_unreadable_drop(page, url)

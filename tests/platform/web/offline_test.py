@@ -35,7 +35,7 @@ def convert_and_save(page, url, files, downloads):
     check(page.convert("*.*", "") == "done", f"{url}: the run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
-    page.save_each()
+    page.save_each(downloads)
     return {name: open(browser.wait_for_download(downloads, name), "rb").read() for name in page.output_names()}
 
 
