@@ -115,6 +115,9 @@ class Firefox:
     def get(self, url):
         self.command("browsingContext.navigate", {"context": self.context, "url": url, "wait": "complete"})
 
+    def refresh(self):
+        self.command("browsingContext.reload", {"context": self.context, "wait": "complete"})
+
     def execute_script(self, script, *arguments):
         return self._call(f"function () {{\n{script}\n}}", arguments, None)
 

@@ -234,10 +234,11 @@ class Engine(NamedTuple):
 
 ENGINES = {
     "chromium": Engine(start_chromium, console=True, requests=True, devtools=True, picks_folders=True),
-    # Firefox's input.setFiles takes files only, no folder.
+    # Firefox's input.setFiles takes no folder.
     "firefox": Engine(start_firefox, console=True, requests=True, devtools=False, picks_folders=False),
-    # WebKitWebDriver offers neither the console nor the requests.
-    "webkit": Engine(start_webkit, console=False, requests=False, devtools=False, picks_folders=True),
+    # WebKitWebDriver offers neither the console nor the requests, and
+    # gives a folder to the folder input as one empty file.
+    "webkit": Engine(start_webkit, console=False, requests=False, devtools=False, picks_folders=False),
 }
 ENGINE_NAME = os.environ.get("KRIVELAN_ENGINE", "chromium")
 if ENGINE_NAME not in ENGINES:
@@ -454,6 +455,11 @@ class Page:
             document.getElementById('save-all').click();""", folder, room)
         self.wait_for(lambda: self.text("save-status"), 60, "the save")
         return self.text("save-status")
+
+    def has_folder_picker(self):
+        """Whether the browser lets the page ask for a folder to save into;
+        without, the page saves a ZIP archive or a download instead."""
+        return self.driver.execute_script("return typeof window.showDirectoryPicker === 'function'")
 
     def private_folder(self, folder, files=None):
         """The files of a folder of the page's private file system, name by
@@ -680,9 +686,10 @@ def wait_for_download(folder, name, seconds=600):
     path = os.path.join(folder, name)
     deadline = time.time() + seconds
     while time.time() < deadline:
-        # Each engine writes a download under a name of its own until it ends.
-        if os.path.exists(path) and not any(os.path.exists(path + partial) for partial in
-                                            (".crdownload", ".part", ".wkdownload")):
+        # Each engine writes a download under a name of its own until it
+        # ends; Firefox makes an empty file of the name before it begins.
+        if os.path.exists(path) and os.path.getsize(path) > 0 and not any(
+                os.path.exists(path + partial) for partial in (".crdownload", ".part", ".wkdownload")):
             return path
         time.sleep(0.05)
     raise TimeoutError(f"no download {name} in {seconds} s")

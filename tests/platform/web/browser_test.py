@@ -328,15 +328,20 @@ def run_failing_workers(page, files):
         server.shutdown()
 
 
-def run_saving_into_folder(page, url, files):
+def run_saving_into_folder(page, url, files, downloads):
     """Save all into a folder: the native XI files. A save into a folder
     that runs full says so, leaves Save all usable, keeps the files saved
     before, takes away the one it had begun and leaves an earlier file of
-    that name as it was."""
+    that name as it was. A browser without a folder picker saves the ZIP
+    archive of the native files instead."""
     print("== saving into a folder", flush=True)
     _, expected_files = native_run(files, ["*.*"])
     page.open(url, files)
     check(page.convert("*.*", "") == "done", "saving into a folder: the page's run did not finish")
+    if not page.has_folder_picker():
+        check(browser.zipped_outputs(page, downloads) == expected_files,
+              "saving without a folder picker: the ZIP archive does not hold the native files")
+        return
     status = page.save_all_into_folder("all")
     check(status == f"Saved {len(expected_files)} XI files into the folder.", f"saving into a folder: {status!r}")
     check(page.private_folder("all") == expected_files, "saving into a folder: not the native files")
@@ -413,6 +418,7 @@ def run_one_module(page, url, files, downloads):
     expected, report = native_bank(xi_files)
     check(list(expected) == [MODULE], f"one module: natively {sorted(expected)}")
     page.open(url, files)
+    picker = page.has_folder_picker()  # before a save stands one in or takes it away
     check(page.convert("*.*", "") == "done", "one module: the page's run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
@@ -421,9 +427,10 @@ def run_one_module(page, url, files, downloads):
         check(downloaded(downloads, MODULE) == expected[MODULE], f"one module: {MODULE} differs from the native one")
     shown = page.driver.execute_script("return document.getElementById('module-report').textContent").split("\n")
     check(shown == report, f"one module: the page's report {shown}, natively {report}")
-    status = save_as_one_module(page, "module")
-    check(status == f"Saved {MODULE} into the folder.", f"one module into a folder: {status!r}")
-    check(page.private_folder("module") == expected, "one module into a folder: not the native module")
+    if picker:
+        status = save_as_one_module(page, "module")
+        check(status == f"Saved {MODULE} into the folder.", f"one module into a folder: {status!r}")
+        check(page.private_folder("module") == expected, "one module into a folder: not the native module")
     check(page.enabled("save-module") and page.enabled("convert"), "one module: the controls are left disabled")
 
     print("== save as one module, 129 XI files", flush=True)
@@ -459,6 +466,25 @@ def run_failing_bank(page, files):
     check(all("krivelan-bank.wasm" in error and "404" in error for error in errors),
           f"no krivelan-bank: the browser's console said: {errors}")
     server.shutdown()
+
+
+def run_reloaded_choice(page, url, files):
+    """After a reload, whatever files the browser keeps in the file input
+    (Firefox keeps them) are the page's choice: it says so, and a second
+    pick of the same files, for which the browser fires no change, converts
+    them as natively."""
+    print("== files chosen before a reload", flush=True)
+    expected_grid, _ = native_run(files, ["*.*"])
+    page.open(url, files)
+    page.driver.refresh()
+    page.wait_for(lambda: page.driver.execute_script("return document.readyState") == "complete")
+    kept = page.driver.execute_script("return document.getElementById('pick-files').files.length")
+    shown = "No files chosen yet." if kept == 0 else f"{kept} files chosen:"
+    check(page.text("picked") == shown, f"after a reload: the input holds {kept} files, the page says "
+                                        f"{page.text('picked')!r}")
+    page.pick(files)
+    check(page.convert("*.*", "") == "done", "after a reload: the page's run did not finish")
+    compare_grids("the same files picked after a reload", page.grid(), expected_grid)
 
 
 def run_unreadable_drop(page, url):
@@ -666,9 +692,10 @@ def main():
         run_thousand_small(page, url, downloads)
         if browser.ENGINE.picks_folders:
             run_folder(page, url, files)
-        run_saving_into_folder(page, url, files)
+        run_saving_into_folder(page, url, files, downloads)
         run_one_module(page, url, files, downloads)
         run_unreadable_drop(page, url)
+        run_reloaded_choice(page, url, files)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
             run_short_of_room_small(page, short_origin + "index.html", write_shim, downloads)
