@@ -25,7 +25,7 @@ PREFERENCES = {
     "toolkit.telemetry.enabled": False, "network.captive-portal-service.enabled": False,
     "network.connectivity-service.enabled": False, "browser.shell.checkDefaultBrowser": False,
     "extensions.update.enabled": False, "browser.newtabpage.enabled": False,
-    "browser.startup.homepage_override.mstone": "ignore", "media.autoplay.default": 0,
+    "browser.startup.homepage_override.mstone": "ignore",
     # Downloads go into the test's folder without a question.
     "browser.download.folderList": 2, "browser.download.useDownloadDir": True,
     "browser.download.always_ask_before_handling_new_types": False, "browser.download.manager.showWhenStarting": False,

@@ -132,6 +132,24 @@ class AnswerlessReaderHandler(StandInHandler):
 """
 
 
+class SilentAudioHandler(StandInHandler):
+    """A browser without an audio output, as Firefox is on a machine without
+    one: the page's audio context stays suspended, and its resume never
+    settles."""
+    SCRIPT = "audition.js"
+    PRELUDE = """self.AudioContext = class extends AudioContext {
+  constructor(...options) {
+    super(...options);
+    this.suspend();
+  }
+
+  resume() {
+    return new Promise(() => {});
+  }
+};
+"""
+
+
 def without(path):
     """A handler that answers 404 for path, a file of the site."""
     class MissingFileHandler(QuietHandler):

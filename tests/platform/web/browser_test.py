@@ -175,6 +175,26 @@ def run_audition(page, url, files):
         document.querySelector('#outputs li[aria-current]').scrollIntoView({block: 'center'});""")
 
 
+def run_silent_audio(page, files):
+    """A browser whose audio output does not start: Play shows the note,
+    and then, instead of a note that never ends, says that there is no
+    sound, with Stop disabled."""
+    print("== a browser without sound", flush=True)
+    server = browser.serve(site, browser.SilentAudioHandler)
+    page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
+    check(page.convert("*.*", "") == "done", "no sound: the page's run did not finish")
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs button.play").click()
+    check(note_shown(page).endswith("C-5"), f"no sound: Play shows {note_shown(page)!r}")
+    try:
+        page.wait_for(lambda: note_shown(page).startswith("No sound"), 10, "the page's word on the sound")
+    except TimeoutError:
+        pass
+    check(note_shown(page) == "No sound: the browser's audio output did not start." and
+          page.driver.execute_script("return document.querySelector('#audition .stop').disabled"),
+          f"no sound: the note says {note_shown(page)!r}")
+    server.shutdown()
+
+
 def downloaded(downloads, name):
     return open(browser.wait_for_download(downloads, name), "rb").read()
 
@@ -307,6 +327,12 @@ FAILING_WORKERS = [
       "The conversion stopped: the file reader stopped: Uncaught TypeError: the reader cannot answer", None)]
 
 
+def says_missing(error, path):
+    """Whether a console error names path as not found: Chromium says 404,
+    Firefox that the answer (the server's page of the 404) is no script."""
+    return path in error and ("404" in error or "disallowed MIME type" in error)
+
+
 def run_failing_workers(page, files):
     """A page whose worker fails: every run ends with a message that says
     what failed, and Convert is usable again; the browser's console names
@@ -323,7 +349,7 @@ def run_failing_workers(page, files):
                   f"{what}, {attempt}: ends {state}, with Convert "
                   f"{'enabled' if page.enabled('convert') else 'disabled'}, saying {shown!r}")
         errors = page.console_errors()
-        check(all(missing and missing in error and "404" in error for error in errors),
+        check(all(missing and says_missing(error, missing) for error in errors),
               f"{what}: the browser's console said: {errors}")
         server.shutdown()
 
@@ -463,7 +489,7 @@ def run_failing_bank(page, files):
           and page.enabled("save-module") and page.enabled("convert"), f"no krivelan-bank: {status!r}")
     check(page.convert("*.*", "") == "done", "no krivelan-bank: the next run did not finish")
     errors = page.console_errors()
-    check(all("krivelan-bank.wasm" in error and "404" in error for error in errors),
+    check(all(says_missing(error, "krivelan-bank.wasm") for error in errors),
           f"no krivelan-bank: the browser's console said: {errors}")
     server.shutdown()
 
@@ -696,6 +722,7 @@ def main():
         run_one_module(page, url, files, downloads)
         run_unreadable_drop(page, url)
         run_reloaded_choice(page, url, files)
+        run_silent_audio(page, files)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
             run_short_of_room_small(page, short_origin + "index.html", write_shim, downloads)
