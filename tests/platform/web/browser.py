@@ -270,6 +270,16 @@ def start_browser(downloads, extra_flags=()):
     return ENGINE.start(downloads, extra_flags)
 
 
+def set_screen(driver, width, height):
+    """A phone's screen of width x height CSS pixels: Chromium's emulation
+    of one, Firefox's viewport of that size, WebKit's window."""
+    if ENGINE.devtools:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                                       "deviceScaleFactor": 1, "mobile": True})
+    else:
+        driver.set_window_size(width, height)
+
+
 def ActionChains(driver):  # noqa: N802 (Selenium's name, which the tests use)
     """Keys typed into what has the focus: ActionChains(driver).send_keys(...).perform()."""
     return bidi.Keys(driver) if isinstance(driver, bidi.Firefox) else SeleniumActions(driver)
@@ -555,13 +565,14 @@ def renderer_memory_kib():
 def convert_watching_memory(page, pattern, seconds=900):
     """Runs pattern with the default percentage and watches memory meanwhile.
     Gives the run's state, its seconds, the renderer's peak resident memory
-    in KiB and, on a page served isolated, the peak of the live memory of the
-    page and its workers as the browser measures it (None otherwise)."""
+    in KiB (0 outside Chromium) and, on a page served isolated in a browser
+    that measures it (Chromium), the peak of the live memory of the page and
+    its workers (None otherwise)."""
     driver = page.driver
     driver.execute_script("""
         document.getElementById('pattern').value = arguments[0];
         document.getElementById('percent').value = '';
-        window.livePeak = crossOriginIsolated ? 0 : null;
+        window.livePeak = crossOriginIsolated && "measureUserAgentSpecificMemory" in performance ? 0 : null;
         window.measuring = false;""", pattern)
     start = time.perf_counter()
     driver.execute_script("document.getElementById('convert').click();")
@@ -701,13 +712,19 @@ def zipped_outputs(page, downloads):
 
 
 def wait_for_download(folder, name, seconds=600):
+    """The path of the download once it is whole. Chromium and Firefox
+    write it under another name until it ends (Firefox makes an empty file
+    of the name first); WebKit writes into the name itself, so the file
+    must also keep its size for a while."""
     path = os.path.join(folder, name)
     deadline = time.time() + seconds
+    size, since = None, time.time()
     while time.time() < deadline:
-        # Each engine writes a download under a name of its own until it
-        # ends; Firefox makes an empty file of the name before it begins.
-        if os.path.exists(path) and os.path.getsize(path) > 0 and not any(
-                os.path.exists(path + partial) for partial in (".crdownload", ".part", ".wkdownload")):
+        now = os.path.getsize(path) if os.path.exists(path) else 0
+        if now != size:
+            size, since = now, time.time()
+        elif size > 0 and time.time() - since >= 0.25 and not any(
+                os.path.exists(path + partial) for partial in (".crdownload", ".part")):
             return path
         time.sleep(0.05)
     raise TimeoutError(f"no download {name} in {seconds} s")

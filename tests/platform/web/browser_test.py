@@ -324,7 +324,7 @@ FAILING_WORKERS = [
         ("worker/reader.js", "the file reader stopped (reader.js did not load)"),
         ("worker/krivelan.wasm", "the converter could not be loaded (krivelan.wasm: 404"))
 ] + [("a reader that cannot answer", browser.AnswerlessReaderHandler,
-      "The conversion stopped: the file reader stopped: Uncaught TypeError: the reader cannot answer", None)]
+      "The conversion stopped: the file reader stopped: TypeError: the reader cannot answer", None)]
 
 
 def says_missing(error, path):
@@ -345,7 +345,9 @@ def run_failing_workers(page, files):
         for attempt in ("a run", "the next run"):
             state = run_until_end(page, "*.*", "")
             shown = page.text("progress-text")
-            check(state == "failed" and shown.startswith(message) and page.enabled("convert"),
+            # The browser's own words for an error: all but WebKit begin with "Uncaught ".
+            check(state == "failed" and shown.replace("Uncaught ", "", 1).startswith(message) and
+                  page.enabled("convert"),
                   f"{what}, {attempt}: ends {state}, with Convert "
                   f"{'enabled' if page.enabled('convert') else 'disabled'}, saying {shown!r}")
         errors = page.console_errors()
@@ -667,7 +669,8 @@ def large_file(page, downloads, isolated_origin):
     The page is served cross-origin isolated here, which the browser asks
     before it measures. The renderer's resident memory is shown beside it: it
     holds the garbage of the file's pieces until the collector runs, so it
-    says little about what the page keeps."""
+    says little about what the page keeps. Only Chromium measures memory;
+    the other engines convert and save the file."""
     print("== a 256 MiB file", flush=True)
     folder = tempfile.mkdtemp(prefix="krivelan-large-")
     small, large = os.path.join(folder, "SMALL.WAV"), os.path.join(folder, "LARGE.WAV")
@@ -677,22 +680,26 @@ def large_file(page, downloads, isolated_origin):
     page.open(isolated_origin + "index.html", [small, large])
     check(page.driver.execute_script("return crossOriginIsolated"), "the page served isolated is not isolated")
     live, resident = {}, {}
+    measured = browser.ENGINE.devtools
     for name in ("SMALL.WAV", "LARGE.WAV"):
         state, _, resident[name], live[name] = browser.convert_watching_memory(page, name)
-        check(state == "done" and live[name], f"{name}: the page's run did not finish, or its memory was not measured")
+        check(state == "done" and (live[name] or not measured),
+              f"{name}: the page's run did not finish, or its memory was not measured")
     subprocess.run([native, "LARGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
     page.save_each(downloads)
     saved = browser.wait_for_download(downloads, "LARGE.XI")
     check(filecmp.cmp(saved, os.path.join(folder, "LARGE.XI"), shallow=False), "LARGE.XI differs from the native one")
+    shutil.rmtree(folder)
+    if not measured:
+        return
     print(f"peak live memory of the page and its workers: 1 MiB file {live['SMALL.WAV']} KiB, "
           f"256 MiB file {live['LARGE.WAV']} KiB", flush=True)
     print(f"peak resident memory of the renderer: 1 MiB file {resident['SMALL.WAV']} KiB, "
           f"256 MiB file {resident['LARGE.WAV']} KiB", flush=True)
     grown = (live["LARGE.WAV"] or 0) - (live["SMALL.WAV"] or 0)
     check(grown <= 48 * 1024, f"the page's live memory grew by {grown} KiB for a file 255 MiB larger")
-    shutil.rmtree(folder)
 
 
 def main():

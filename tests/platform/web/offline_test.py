@@ -4,7 +4,7 @@
 The built site is copied and served on 127.0.0.1. After one visit and one
 run, the browser's network is switched off and the server stopped: the page
 must load again from its service worker's cache and convert the same files
-to the same bytes. The page must be installable as an app (the browser finds
+to the same bytes. The page must be installable as an app (Chromium finds
 no fault in its manifest and icon). Then a new build of the site (a changed
 file, and the cache name the site step makes from the files) is served on
 the same address: the next load must end on the new build's page, with the
@@ -50,6 +50,10 @@ def caches(page):
 
 
 def set_offline(driver, offline):
+    """Switches Chromium's network off or on; in the other engines the
+    stopped server alone stands for the lost network."""
+    if not browser.ENGINE.devtools:
+        return
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": offline, "latency": 0,
                                                                 "downloadThroughput": -1, "uploadThroughput": -1})
@@ -73,8 +77,9 @@ def main():
         online = convert_and_save(page, url, files, downloads)
         check(online, "online: no XI files")
         wait_until_kept(page)
-        errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
-        check(not errors, f"the page cannot be installed: {errors}")
+        if browser.ENGINE.devtools:  # only Chromium says why a page cannot be installed
+            errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+            check(not errors, f"the page cannot be installed: {errors}")
         first_caches = caches(page)
         check(len(first_caches) == 1, f"online: the caches {first_caches}")
 
