@@ -244,6 +244,9 @@ class Element:
     def is_enabled(self):
         return not self._script("return element.disabled === true;")
 
+    def is_selected(self):
+        return self._script("return element.checked === true || element.selected === true;")
+
     def get_attribute(self, name):
         return self._script("return element.getAttribute(arguments[1]);", name)
 

@@ -2,8 +2,10 @@
 """The web edition in a real browser, against the native converter.
 
 For each run of the table below, the same files are converted by the native
-converter on an 80 x 25 pseudo terminal and by the page in headless
-Chromium. The page's console must show what the terminal shows, cell for cell
+converter on an 80 x 25 pseudo terminal and by the page in the browser
+engine of KRIVELAN_ENGINE (browser.py: Chromium unless set; where an engine or
+its driver lacks a feature, the checks that need it say so in that table or
+check the page's way without it). The page's console must show what the terminal shows, cell for cell
 and colour for colour, scrolled-off rows included; each XI file the page
 saves must hold the native file's bytes, and its ZIP archive exactly those
 files. No request may leave 127.0.0.1 and the browser's console must stay
@@ -314,23 +316,26 @@ def run_until_end(page, pattern, percent, seconds=60):
         return "running"
 
 
+def says_missing(error, path):
+    """Whether a console error names path as not found: Chromium says 404,
+    Firefox that the answer (the server's page of the 404) is no script."""
+    return path in error and ("404" in error or "disallowed MIME type" in error)
+
+
 # Workers that fail: the page's worker or the reader without one of their
 # files, or a reader that fails as it answers; what the page then says, and
-# the file that the browser's console may name as not found.
+# what the browser's console may say: that the file was not found, or (in
+# Firefox, though the page takes the error) the reader's error.
 FAILING_WORKERS = [
-    (path, browser.without(path), f"The conversion stopped: {message}", path) for path, message in (
+    (path, browser.without(path), f"The conversion stopped: {message}", functools.partial(says_missing, path=path))
+    for path, message in (
         ("worker/worker.js", "the converter's worker did not start"),
         ("worker/krivelan.js", "the converter's worker did not start"),
         ("worker/reader.js", "the file reader stopped (reader.js did not load)"),
         ("worker/krivelan.wasm", "the converter could not be loaded (krivelan.wasm: 404"))
 ] + [("a reader that cannot answer", browser.AnswerlessReaderHandler,
-      "The conversion stopped: the file reader stopped: TypeError: the reader cannot answer", None)]
-
-
-def says_missing(error, path):
-    """Whether a console error names path as not found: Chromium says 404,
-    Firefox that the answer (the server's page of the 404) is no script."""
-    return path in error and ("404" in error or "disallowed MIME type" in error)
+      "The conversion stopped: the file reader stopped: TypeError: the reader cannot answer",
+      lambda error: error.endswith("TypeError: the reader cannot answer") and browser.ENGINE_NAME == "firefox")]
 
 
 def run_failing_workers(page, files):
@@ -338,7 +343,7 @@ def run_failing_workers(page, files):
     what failed, and Convert is usable again; the browser's console names
     only the file that could not be loaded."""
     console_errors.extend(page.console_errors())
-    for what, handler, message, missing in FAILING_WORKERS:
+    for what, handler, message, logged in FAILING_WORKERS:
         print(f"== a page whose worker fails: {what}", flush=True)
         server = browser.serve(site, handler)
         page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
@@ -351,7 +356,7 @@ def run_failing_workers(page, files):
                   f"{what}, {attempt}: ends {state}, with Convert "
                   f"{'enabled' if page.enabled('convert') else 'disabled'}, saying {shown!r}")
         errors = page.console_errors()
-        check(all(missing and says_missing(error, missing) for error in errors),
+        check(all(logged(error) for error in errors),
               f"{what}: the browser's console said: {errors}")
         server.shutdown()
 
