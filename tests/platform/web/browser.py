@@ -2,6 +2,7 @@
 127.0.0.1, the page driven through Selenium (or, in Firefox, the module bidi
 with the same calls), and what the page shows read back from its elements.
 KRIVELAN_ENGINE names the engine of ENGINES below (chromium unless set)."""
+import atexit
 import functools
 import http.server
 import json
@@ -225,6 +226,7 @@ def start_webkit(downloads, extra_flags=()):
     DISPLAY (an Xvfb). It saves downloads into the user's download folder,
     which a configuration of its own makes downloads."""
     config = tempfile.mkdtemp(prefix="krivelan-webkit-")
+    atexit.register(shutil.rmtree, config, ignore_errors=True)
     with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
         dirs.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
     os.environ["XDG_CONFIG_HOME"] = config
