@@ -62,7 +62,7 @@ class Firefox:
         self.replies, self.logs, self.urls = {}, [], []
         self.next_id, self.lock, self.script_timeout = 0, threading.Lock(), 30
         threading.Thread(target=self._receive, daemon=True).start()
-        self.command("session.new", {"capabilities": {"alwaysMatch": {"acceptInsecureCerts": True}}})
+        self.command("session.new", {"capabilities": {}})
         self.command("session.subscribe", {"events": ["log.entryAdded", "network.beforeRequestSent"]})
         self.context = self.command("browsingContext.getTree", {})["contexts"][0]["context"]
 
@@ -81,10 +81,16 @@ class Firefox:
         while True:
             try:
                 message = json.loads(self.socket.recv())
-            except (websocket.WebSocketException, OSError, ValueError):
+            except (websocket.WebSocketException, OSError, ValueError) as error:
+                # Firefox is gone: no command waits for ever.
+                for waiting in list(self.replies.values()):
+                    waiting.put({"type": "error", "error": "no connection", "message": str(error)})
                 return
             if "id" in message:
-                self.replies[message["id"]].put(message)
+                # A command that gave up waiting no longer takes its answer.
+                waiting = self.replies.get(message["id"])
+                if waiting:
+                    waiting.put(message)
             elif message.get("method") == "log.entryAdded":
                 entry = message["params"]
                 self.logs.append({"level": "SEVERE" if entry["level"] == "error" else entry["level"].upper(),
@@ -105,8 +111,6 @@ class Firefox:
         finally:
             del self.replies[number]
         if reply.get("type") == "error":
-            if reply["error"] == "no such element":
-                raise NoSuchElementException(reply.get("message"))
             raise RuntimeError(f"{method}: {reply['error']}: {reply.get('message')}")
         return reply["result"]
 
