@@ -56,6 +56,14 @@ class Firefox:
              "--remote-debugging-port", "0",
              "--width", str(width), "--height", str(height)],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        try:
+            self._connect()
+        except Exception:
+            self.process.kill()  # a Firefox the tests cannot drive
+            self._end_process()
+            raise
+
+    def _connect(self):
         address = self._listening_address()
         # Firefox refuses a connection that names an origin, as a page would.
         self.socket = websocket.create_connection(address + "/session", timeout=None, suppress_origin=True)
@@ -204,6 +212,9 @@ class Firefox:
         except (RuntimeError, TimeoutException, websocket.WebSocketException, OSError):
             pass
         self.socket.close()
+        self._end_process()
+
+    def _end_process(self):
         try:
             self.process.wait(20)
         except subprocess.TimeoutExpired:
