@@ -220,7 +220,8 @@ def run_table(page, url, files, downloads):
         print(f"== {what}", flush=True)
         expected_grid, expected_files = native_run(files, arguments)
         page.open(url, files)
-        check(page.convert(pattern, percent) == "done", f"{what}: the page's run did not finish")
+        check(page.convert(pattern, percent) == "done",
+              f"{what}: the page's run did not finish: {page.text('progress-text')!r}")
         shown_grid = page.grid()
         compare_grids(what, shown_grid, expected_grid)
         check_results(what, page, shown_grid, expected_files)
