@@ -12,6 +12,11 @@ const RENDER_RATE = 48000;
 // The first and last moments of a rendering are left out of a measurement:
 // the instrument's start and the buffer's end are no steady tone.
 const SETTLE_SECONDS = 0.05;
+// Rising zero crossings closer than this many samples are one: a resampler
+// that rings (WebKit's) makes the steps of 8-bit samples cross zero again
+// and again on the way up. The tones measured have periods of 90 samples
+// or more.
+const MIN_PERIOD = 20;
 
 const bytesOf = async (url) => new Uint8Array(await (await fetch(url)).arrayBuffer());
 const instrumentOf = async (url) => decodeXi(await bytesOf(url));
@@ -44,7 +49,8 @@ function frequencyOf(samples) {
   for (let i = SETTLE_SECONDS * RENDER_RATE; i < last; ++i) {
     const before = samples[i - 1];
     const after = samples[i];
-    if (before < 0 && after >= 0) crossings.push(i - 1 + before / (before - after));
+    const time = i - 1 + before / (before - after);
+    if (before < 0 && after >= 0 && !(time - crossings.at(-1) < MIN_PERIOD)) crossings.push(time);
   }
   const count = crossings.length;
   const middle = (count - 1) / 2;

@@ -2,7 +2,8 @@
 """Hearing and seeing the converter's instruments as the web edition will.
 
 First the page's modules under Node's test runner (the XI reader, the
-picture, the tracker keyboard), then, in headless Chromium, a test page that
+picture, the tracker keyboard), then, in the browser engine of
+KRIVELAN_ENGINE (browser.py), a test page that
 serves those modules plays XI files the native converter made from 441 Hz
 tones recorded at 8000, 22050, 44100 and 48000 Hz, 8- and 16-bit, in normal
 and in idiot mode, through an OfflineAudioContext. The frequency measured
@@ -148,6 +149,11 @@ def check_loops(page):
     shot = page.call("peaks", "normal/SHOT.XI", 0.5, 0.1)
     check(shot["loopType"] == "none" and shot["before"] > 0.3 and shot["after"] == 0 and shot["ended"],
           f"the one-shot: {shot}")
+    # The stop comes at a suspension of the rendering, which Firefox's
+    # OfflineAudioContext cannot make.
+    if not page.driver.execute_script("return 'suspend' in OfflineAudioContext.prototype"):
+        print("the loop's stop: not checked, the browser cannot suspend an OfflineAudioContext", flush=True)
+        return
     stopped = page.call("peaks", "normal/LOOP.XI", 0.5, 0.21, 0.2)
     check(stopped["before"] > 0.5 and stopped["after"] == 0 and stopped["ended"],
           f"the looped instrument stopped at 0.2 s: {stopped}")
@@ -185,7 +191,7 @@ def node_tests():
 
 def main():
     node_tests()
-    print("== instruments played and drawn in headless Chromium", flush=True)
+    print(f"== instruments played and drawn in {browser.ENGINE_NAME}", flush=True)
     served = tempfile.mkdtemp(prefix="krivelan-audition-")
     downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
     wavs = os.path.join(served, "wav")

@@ -1,6 +1,8 @@
-"""The web edition in headless Chromium: the built folder served on
-127.0.0.1, the page driven through Selenium, and what the page shows read
-back from its elements."""
+"""The web edition in a browser engine: the built folder served on
+127.0.0.1, the page driven through Selenium (or, in Firefox, the module bidi
+with the same calls), and what the page shows read back from its elements.
+KRIVELAN_ENGINE names the engine of ENGINES below (chromium unless set)."""
+import atexit
 import functools
 import http.server
 import json
@@ -14,11 +16,13 @@ import tempfile
 import threading
 import time
 import zipfile
+from typing import Callable, NamedTuple
 
+import bidi
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: F401 (for the tests)
+from selenium.webdriver.common.action_chains import ActionChains as SeleniumActions
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys  # noqa: F401 (for the tests)
 
@@ -129,6 +133,24 @@ class AnswerlessReaderHandler(StandInHandler):
 """
 
 
+class SilentAudioHandler(StandInHandler):
+    """A browser without an audio output, as Firefox is on a machine without
+    one: the page's audio context stays suspended, and its resume never
+    settles."""
+    SCRIPT = "audition.js"
+    PRELUDE = """self.AudioContext = class extends AudioContext {
+  constructor(...options) {
+    super(...options);
+    this.suspend();
+  }
+
+  resume() {
+    return new Promise(() => {});
+  }
+};
+"""
+
+
 def without(path):
     """A handler that answers 404 for path, a file of the site."""
     class MissingFileHandler(QuietHandler):
@@ -167,7 +189,7 @@ def find_chromium():
 MEASURE_MEMORY_AT_ONCE = "--enable-blink-features=ForceEagerMeasureMemory"
 
 
-def start_browser(downloads, extra_flags=()):
+def start_chromium(downloads, extra_flags=()):
     options = Options()
     options.binary_location = find_chromium()
     # No connections of Chromium's own: the machine may have no network, and
@@ -190,6 +212,79 @@ def start_browser(downloads, extra_flags=()):
                               options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
+
+
+def start_firefox(downloads, extra_flags=()):
+    return bidi.Firefox(downloads)
+
+
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+
+def start_webkit(downloads, extra_flags=()):
+    """WebKitGTK's MiniBrowser through WebKitWebDriver, on the X display of
+    DISPLAY (an Xvfb). It saves downloads into the user's download folder,
+    which a configuration of its own makes downloads."""
+    config = tempfile.mkdtemp(prefix="krivelan-webkit-")
+    atexit.register(shutil.rmtree, config, ignore_errors=True)
+    with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+        dirs.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+    os.environ["XDG_CONFIG_HOME"] = config
+    options = webdriver.WebKitGTKOptions()
+    options.binary_location = os.environ.get("KRIVELAN_MINIBROWSER", MINIBROWSER)
+    options.add_argument("--automation")
+    driver = webdriver.WebKitGTK(executable_path=shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver",
+                                 options=options)
+    driver.set_window_size(1100, 1300)
+    return driver
+
+
+class Engine(NamedTuple):
+    """A browser engine the tests run in: what starts it, whether the tests
+    can read its console and the addresses the page asked for, and whether
+    it speaks Chromium's DevTools (network emulation, device metrics, the
+    renderer's memory), which some checks need, and whether its driver can
+    choose a folder in the page's folder input."""
+    start: Callable
+    console: bool
+    requests: bool
+    devtools: bool
+    picks_folders: bool
+
+
+ENGINES = {
+    "chromium": Engine(start_chromium, console=True, requests=True, devtools=True, picks_folders=True),
+    # Firefox's input.setFiles takes no folder.
+    "firefox": Engine(start_firefox, console=True, requests=True, devtools=False, picks_folders=False),
+    # WebKitWebDriver offers neither the console nor the requests, and
+    # gives a folder to the folder input as one empty file.
+    "webkit": Engine(start_webkit, console=False, requests=False, devtools=False, picks_folders=False),
+}
+ENGINE_NAME = os.environ.get("KRIVELAN_ENGINE", "chromium")
+if ENGINE_NAME not in ENGINES:
+    raise SystemExit(f"KRIVELAN_ENGINE={ENGINE_NAME}: not one of {', '.join(ENGINES)}")
+ENGINE = ENGINES[ENGINE_NAME]
+
+
+def start_browser(downloads, extra_flags=()):
+    """The engine's browser, saving downloads into downloads; extra_flags are
+    Chromium's command line flags, which the other engines go without."""
+    return ENGINE.start(downloads, extra_flags)
+
+
+def set_screen(driver, width, height):
+    """A phone's screen of width x height CSS pixels: Chromium's emulation
+    of one, Firefox's viewport of that size, WebKit's window."""
+    if ENGINE.devtools:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                                       "deviceScaleFactor": 1, "mobile": True})
+    else:
+        driver.set_window_size(width, height)
+
+
+def ActionChains(driver):  # noqa: N802 (Selenium's name, which the tests use)
+    """Keys typed into what has the focus: ActionChains(driver).send_keys(...).perform()."""
+    return bidi.Keys(driver) if isinstance(driver, bidi.Firefox) else SeleniumActions(driver)
 
 
 def end_session(driver, servers, folders):
@@ -222,8 +317,12 @@ class Page:
             if condition():
                 return
             time.sleep(0.05)
-        messages = [entry["message"] for entry in self.driver.get_log("browser")]
+        messages = [entry["message"] for entry in self.console()]
         raise TimeoutError(f"{what} did not get there in {seconds} s; the browser's console said: {messages[-20:]}")
+
+    def console(self):
+        """What the browser's console said since the last look, where the engine lets it be read."""
+        return self.driver.get_log("browser") if ENGINE.console else []
 
     def pick(self, paths):
         self.driver.find_element(By.ID, "pick-files").send_keys("\n".join(paths))
@@ -322,10 +421,14 @@ class Page:
                 "return [...document.querySelectorAll('#outputs button.save')].map((button) => button.innerText)")]
         return names
 
-    def save_each(self):
+    def save_each(self, downloads):
+        """Clicks each Save button, waiting for its file in downloads before
+        the next, as a user saves: WebKit drops a download begun while the
+        one before it is starting."""
         for _ in self.result_pages():
             for button in self.driver.find_elements(By.CSS_SELECTOR, "#outputs button.save"):
                 button.click()
+                wait_for_download(downloads, button.text.removeprefix("Save "))
 
     def results(self, pictures=True):
         """The results list's entries in order, page by page, each as the
@@ -383,6 +486,11 @@ class Page:
         self.wait_for(lambda: self.text("save-status"), 60, "the save")
         return self.text("save-status")
 
+    def has_folder_picker(self):
+        """Whether the browser lets the page ask for a folder to save into;
+        without, the page saves a ZIP archive or a download instead."""
+        return self.driver.execute_script("return typeof window.showDirectoryPicker === 'function'")
+
     def private_folder(self, folder, files=None):
         """The files of a folder of the page's private file system, name by
         name as bytes, after writing files (name: bytes) into it."""
@@ -424,7 +532,10 @@ class Page:
         return self.driver.find_element(By.ID, id).is_enabled()
 
     def requests(self):
-        """The addresses of every request the page and its worker made."""
+        """The addresses of every request the page and its worker made, where
+        the engine lets them be seen."""
+        if not ENGINE.devtools:
+            return self.driver.requests() if ENGINE.requests else []
         urls = []
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
@@ -433,7 +544,7 @@ class Page:
         return urls
 
     def console_errors(self):
-        return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        return [entry["message"] for entry in self.console() if entry["level"] == "SEVERE"]
 
 
 def renderer_memory_kib():
@@ -456,13 +567,14 @@ def renderer_memory_kib():
 def convert_watching_memory(page, pattern, seconds=900):
     """Runs pattern with the default percentage and watches memory meanwhile.
     Gives the run's state, its seconds, the renderer's peak resident memory
-    in KiB and, on a page served isolated, the peak of the live memory of the
-    page and its workers as the browser measures it (None otherwise)."""
+    in KiB (0 outside Chromium) and, on a page served isolated in a browser
+    that measures it (Chromium), the peak of the live memory of the page and
+    its workers (None otherwise)."""
     driver = page.driver
     driver.execute_script("""
         document.getElementById('pattern').value = arguments[0];
         document.getElementById('percent').value = '';
-        window.livePeak = crossOriginIsolated ? 0 : null;
+        window.livePeak = crossOriginIsolated && "measureUserAgentSpecificMemory" in performance ? 0 : null;
         window.measuring = false;""", pattern)
     start = time.perf_counter()
     driver.execute_script("document.getElementById('convert').click();")
@@ -632,10 +744,19 @@ def zipped_outputs(page, downloads):
 
 
 def wait_for_download(folder, name, seconds=600):
+    """The path of the download once it is whole. Chromium and Firefox
+    write it under another name until it ends (Firefox makes an empty file
+    of the name first); WebKit writes into the name itself, so the file
+    must also keep its size for a while."""
     path = os.path.join(folder, name)
     deadline = time.time() + seconds
+    size, since = None, time.time()
     while time.time() < deadline:
-        if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
+        now = os.path.getsize(path) if os.path.exists(path) else 0
+        if now != size:
+            size, since = now, time.time()
+        elif size > 0 and time.time() - since >= 0.25 and not any(
+                os.path.exists(path + partial) for partial in (".crdownload", ".part")):
             return path
         time.sleep(0.05)
     raise TimeoutError(f"no download {name} in {seconds} s")

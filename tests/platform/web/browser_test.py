@@ -2,8 +2,10 @@
 """The web edition in a real browser, against the native converter.
 
 For each run of the table below, the same files are converted by the native
-converter on an 80 x 25 pseudo terminal and by the page in headless
-Chromium. The page's console must show what the terminal shows, cell for cell
+converter on an 80 x 25 pseudo terminal and by the page in the browser
+engine of KRIVELAN_ENGINE (browser.py: Chromium unless set; where an engine or
+its driver lacks a feature, the checks that need it say so in that table or
+check the page's way without it). The page's console must show what the terminal shows, cell for cell
 and colour for colour, scrolled-off rows included; each XI file the page
 saves must hold the native file's bytes, and its ZIP archive exactly those
 files. No request may leave 127.0.0.1 and the browser's console must stay
@@ -175,6 +177,26 @@ def run_audition(page, url, files):
         document.querySelector('#outputs li[aria-current]').scrollIntoView({block: 'center'});""")
 
 
+def run_silent_audio(page, files):
+    """A browser whose audio output does not start: Play shows the note,
+    and then, instead of a note that never ends, says that there is no
+    sound, with Stop disabled."""
+    print("== a browser without sound", flush=True)
+    server = browser.serve(site, browser.SilentAudioHandler)
+    page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
+    check(page.convert("*.*", "") == "done", "no sound: the page's run did not finish")
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs button.play").click()
+    check(note_shown(page).endswith("C-5"), f"no sound: Play shows {note_shown(page)!r}")
+    try:
+        page.wait_for(lambda: note_shown(page).startswith("No sound"), 10, "the page's word on the sound")
+    except TimeoutError:
+        pass
+    check(note_shown(page) == "No sound: the browser's audio output did not start." and
+          page.driver.execute_script("return document.querySelector('#audition .stop').disabled"),
+          f"no sound: the note says {note_shown(page)!r}")
+    server.shutdown()
+
+
 def downloaded(downloads, name):
     return open(browser.wait_for_download(downloads, name), "rb").read()
 
@@ -198,7 +220,8 @@ def run_table(page, url, files, downloads):
         print(f"== {what}", flush=True)
         expected_grid, expected_files = native_run(files, arguments)
         page.open(url, files)
-        check(page.convert(pattern, percent) == "done", f"{what}: the page's run did not finish")
+        check(page.convert(pattern, percent) == "done",
+              f"{what}: the page's run did not finish: {page.text('progress-text')!r}")
         shown_grid = page.grid()
         compare_grids(what, shown_grid, expected_grid)
         check_results(what, page, shown_grid, expected_files)
@@ -209,7 +232,7 @@ def run_table(page, url, files, downloads):
             continue
         for name in os.listdir(downloads):
             os.remove(os.path.join(downloads, name))
-        page.save_each()
+        page.save_each(downloads)
         for name in names:
             check(downloaded(downloads, name) == expected_files.get(name), f"{what}: {name} differs from the native one")
         page.save_all_as_zip()
@@ -294,17 +317,26 @@ def run_until_end(page, pattern, percent, seconds=60):
         return "running"
 
 
+def says_missing(error, path):
+    """Whether a console error names path as not found: Chromium says 404,
+    Firefox that the answer (the server's page of the 404) is no script."""
+    return path in error and ("404" in error or "disallowed MIME type" in error)
+
+
 # Workers that fail: the page's worker or the reader without one of their
 # files, or a reader that fails as it answers; what the page then says, and
-# the file that the browser's console may name as not found.
+# what the browser's console may say: that the file was not found, or (in
+# Firefox, though the page takes the error) the reader's error.
 FAILING_WORKERS = [
-    (path, browser.without(path), f"The conversion stopped: {message}", path) for path, message in (
+    (path, browser.without(path), f"The conversion stopped: {message}", functools.partial(says_missing, path=path))
+    for path, message in (
         ("worker/worker.js", "the converter's worker did not start"),
         ("worker/krivelan.js", "the converter's worker did not start"),
         ("worker/reader.js", "the file reader stopped (reader.js did not load)"),
         ("worker/krivelan.wasm", "the converter could not be loaded (krivelan.wasm: 404"))
 ] + [("a reader that cannot answer", browser.AnswerlessReaderHandler,
-      "The conversion stopped: the file reader stopped: Uncaught TypeError: the reader cannot answer", None)]
+      "The conversion stopped: the file reader stopped: TypeError: the reader cannot answer",
+      lambda error: error.endswith("TypeError: the reader cannot answer") and browser.ENGINE_NAME == "firefox")]
 
 
 def run_failing_workers(page, files):
@@ -312,31 +344,38 @@ def run_failing_workers(page, files):
     what failed, and Convert is usable again; the browser's console names
     only the file that could not be loaded."""
     console_errors.extend(page.console_errors())
-    for what, handler, message, missing in FAILING_WORKERS:
+    for what, handler, message, logged in FAILING_WORKERS:
         print(f"== a page whose worker fails: {what}", flush=True)
         server = browser.serve(site, handler)
         page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
         for attempt in ("a run", "the next run"):
             state = run_until_end(page, "*.*", "")
             shown = page.text("progress-text")
-            check(state == "failed" and shown.startswith(message) and page.enabled("convert"),
+            # The browser's own words for an error: all but WebKit begin with "Uncaught ".
+            check(state == "failed" and shown.replace("Uncaught ", "", 1).startswith(message) and
+                  page.enabled("convert"),
                   f"{what}, {attempt}: ends {state}, with Convert "
                   f"{'enabled' if page.enabled('convert') else 'disabled'}, saying {shown!r}")
         errors = page.console_errors()
-        check(all(missing and missing in error and "404" in error for error in errors),
+        check(all(logged(error) for error in errors),
               f"{what}: the browser's console said: {errors}")
         server.shutdown()
 
 
-def run_saving_into_folder(page, url, files):
+def run_saving_into_folder(page, url, files, downloads):
     """Save all into a folder: the native XI files. A save into a folder
     that runs full says so, leaves Save all usable, keeps the files saved
     before, takes away the one it had begun and leaves an earlier file of
-    that name as it was."""
+    that name as it was. A browser without a folder picker saves the ZIP
+    archive of the native files instead."""
     print("== saving into a folder", flush=True)
     _, expected_files = native_run(files, ["*.*"])
     page.open(url, files)
     check(page.convert("*.*", "") == "done", "saving into a folder: the page's run did not finish")
+    if not page.has_folder_picker():
+        check(browser.zipped_outputs(page, downloads) == expected_files,
+              "saving without a folder picker: the ZIP archive does not hold the native files")
+        return
     status = page.save_all_into_folder("all")
     check(status == f"Saved {len(expected_files)} XI files into the folder.", f"saving into a folder: {status!r}")
     check(page.private_folder("all") == expected_files, "saving into a folder: not the native files")
@@ -384,6 +423,7 @@ def run_one_module(page, url, files, downloads):
     expected, report = browser.native_bank(native_build, xi_files, MODULE)
     check(list(expected) == [MODULE], f"one module: natively {sorted(expected)}")
     page.open(url, files)
+    picker = page.has_folder_picker()  # before a save stands one in or takes it away
     check(page.convert("*.*", "") == "done", "one module: the page's run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
@@ -392,9 +432,10 @@ def run_one_module(page, url, files, downloads):
         check(downloaded(downloads, MODULE) == expected[MODULE], f"one module: {MODULE} differs from the native one")
     shown = page.driver.execute_script("return document.getElementById('module-report').textContent").split("\n")
     check(shown == report, f"one module: the page's report {shown}, natively {report}")
-    status = browser.save_as_one_module(page, "module")
-    check(status == f"Saved {MODULE} into the folder.", f"one module into a folder: {status!r}")
-    check(page.private_folder("module") == expected, "one module into a folder: not the native module")
+    if picker:
+        status = browser.save_as_one_module(page, "module")
+        check(status == f"Saved {MODULE} into the folder.", f"one module into a folder: {status!r}")
+        check(page.private_folder("module") == expected, "one module into a folder: not the native module")
     check(page.enabled("save-module") and page.enabled("convert"), "one module: the controls are left disabled")
 
     print("== save as one module, 129 XI files", flush=True)
@@ -427,9 +468,28 @@ def run_failing_bank(page, files):
           and page.enabled("save-module") and page.enabled("convert"), f"no krivelan-bank: {status!r}")
     check(page.convert("*.*", "") == "done", "no krivelan-bank: the next run did not finish")
     errors = page.console_errors()
-    check(all("krivelan-bank.wasm" in error and "404" in error for error in errors),
+    check(all(says_missing(error, "krivelan-bank.wasm") for error in errors),
           f"no krivelan-bank: the browser's console said: {errors}")
     server.shutdown()
+
+
+def run_reloaded_choice(page, url, files):
+    """After a reload, whatever files the browser keeps in the file input
+    (Firefox keeps them) are the page's choice: it says so, and a second
+    pick of the same files, for which the browser fires no change, converts
+    them as natively."""
+    print("== files chosen before a reload", flush=True)
+    expected_grid, _ = native_run(files, ["*.*"])
+    page.open(url, files)
+    page.driver.refresh()
+    page.wait_for(lambda: page.driver.execute_script("return document.readyState") == "complete")
+    kept = page.driver.execute_script("return document.getElementById('pick-files').files.length")
+    shown = "No files chosen yet." if kept == 0 else f"{kept} files chosen:"
+    check(page.text("picked") == shown, f"after a reload: the input holds {kept} files, the page says "
+                                        f"{page.text('picked')!r}")
+    page.pick(files)
+    check(page.convert("*.*", "") == "done", "after a reload: the page's run did not finish")
+    compare_grids("the same files picked after a reload", page.grid(), expected_grid)
 
 
 def run_unreadable_drop(page, url):
@@ -586,7 +646,8 @@ def large_file(page, downloads, isolated_origin):
     The page is served cross-origin isolated here, which the browser asks
     before it measures. The renderer's resident memory is shown beside it: it
     holds the garbage of the file's pieces until the collector runs, so it
-    says little about what the page keeps."""
+    says little about what the page keeps. Only Chromium measures memory;
+    the other engines convert and save the file."""
     print("== a 256 MiB file", flush=True)
     folder = tempfile.mkdtemp(prefix="krivelan-large-")
     small, large = os.path.join(folder, "SMALL.WAV"), os.path.join(folder, "LARGE.WAV")
@@ -596,22 +657,26 @@ def large_file(page, downloads, isolated_origin):
     page.open(isolated_origin + "index.html", [small, large])
     check(page.driver.execute_script("return crossOriginIsolated"), "the page served isolated is not isolated")
     live, resident = {}, {}
+    measured = browser.ENGINE.devtools
     for name in ("SMALL.WAV", "LARGE.WAV"):
         state, _, resident[name], live[name] = browser.convert_watching_memory(page, name)
-        check(state == "done" and live[name], f"{name}: the page's run did not finish, or its memory was not measured")
+        check(state == "done" and (live[name] or not measured),
+              f"{name}: the page's run did not finish, or its memory was not measured")
     subprocess.run([native, "LARGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
-    page.save_each()
+    page.save_each(downloads)
     saved = browser.wait_for_download(downloads, "LARGE.XI")
     check(filecmp.cmp(saved, os.path.join(folder, "LARGE.XI"), shallow=False), "LARGE.XI differs from the native one")
+    shutil.rmtree(folder)
+    if not measured:
+        return
     print(f"peak live memory of the page and its workers: 1 MiB file {live['SMALL.WAV']} KiB, "
           f"256 MiB file {live['LARGE.WAV']} KiB", flush=True)
     print(f"peak resident memory of the renderer: 1 MiB file {resident['SMALL.WAV']} KiB, "
           f"256 MiB file {resident['LARGE.WAV']} KiB", flush=True)
     grown = (live["LARGE.WAV"] or 0) - (live["SMALL.WAV"] or 0)
     check(grown <= 48 * 1024, f"the page's live memory grew by {grown} KiB for a file 255 MiB larger")
-    shutil.rmtree(folder)
 
 
 def main():
@@ -635,10 +700,13 @@ def main():
         driver.set_window_size(1100, 1300)
         run_many(page, url, files)
         run_thousand_small(page, url, downloads)
-        run_folder(page, url, files)
-        run_saving_into_folder(page, url, files)
+        if browser.ENGINE.picks_folders:
+            run_folder(page, url, files)
+        run_saving_into_folder(page, url, files, downloads)
         run_one_module(page, url, files, downloads)
         run_unreadable_drop(page, url)
+        run_reloaded_choice(page, url, files)
+        run_silent_audio(page, files)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
             run_short_of_room_small(page, short_origin + "index.html", write_shim, downloads)

@@ -8,7 +8,7 @@ the folder): the service worker takes what the page has loaded from the
 browser's HTTP cache. Then the browser's network
 is switched off and the server stopped: the page must load again from its
 service worker's cache and convert the same files to the same bytes. The
-page must be installable as an app (the browser finds no fault in its
+page must be installable as an app (Chromium finds no fault in its
 manifest and icon). Then a new build of the site (a changed page and worker
 script, and the cache name the site step makes from the files) is served on
 the same address: the next load must end on the new build's page, with the
@@ -118,7 +118,7 @@ def convert_and_save(page, files, downloads):
     check(page.convert("*.*", "") == "done", f"{page.driver.current_url}: the run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
-    page.save_each()
+    page.save_each(downloads)
     return {name: open(browser.wait_for_download(downloads, name), "rb").read() for name in page.output_names()}
 
 
@@ -133,6 +133,10 @@ def caches(page):
 
 
 def set_offline(driver, offline):
+    """Switches Chromium's network off or on; in the other engines the
+    stopped server alone stands for the lost network."""
+    if not browser.ENGINE.devtools:
+        return
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": offline, "latency": 0,
                                                                 "downloadThroughput": -1, "uploadThroughput": -1})
@@ -162,8 +166,9 @@ def main():
         check(online, "online: no XI files")
         wait_until_kept(page)
         check_kept(page, copy, ["./", *site_files(copy).keys() - {"index.html"}], "online")
-        errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
-        check(not errors, f"the page cannot be installed: {errors}")
+        if browser.ENGINE.devtools:  # only Chromium says why a page cannot be installed
+            errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+            check(not errors, f"the page cannot be installed: {errors}")
         first_caches = caches(page)
         check(len(first_caches) == 1, f"online: the caches {first_caches}")
 

@@ -13,8 +13,9 @@ its picture must agree with the XI file, and each XI file's samples must be
 the reference exactly. A mono 16-bit file passes through as the native
 converter makes it, and an IMA ADPCM file is refused as undecodable.
 "Play original" of a changed stereo file must sound both of its channels,
-as the browser decodes the file; of an AIFF file, which Chromium does not
-decode, the mono copy, and its entry must say so. A stereo file that
+as the browser decodes the file; of an AIFF file, which Chromium and Firefox
+do not decode, the mono copy, and its entry must say so (WebKit decodes it,
+and plays both of its channels). A stereo file that
 begins quietly is trimmed at the default level, and its picture must shade
 the cut of its changed copy. With the option off, the page's console is
 the native krivelan's report cell for cell, no entry says anything was
@@ -225,6 +226,11 @@ def check_play_original(page, folder):
           f"{TWO_TONES}: Play original sounded {stereo}, not {TONE_HZ} Hz in its two channels as recorded")
     aiff = play_original(page, "AIFF24.aiff")
     copy = aiff.pop("samples")
+    if aiff["note"] == "the file as recorded":
+        # A browser that decodes AIFF (WebKit) plays the file itself, as a stereo WAV file.
+        check(aiff["channels"] == 2 and aiff["playsCopy"] is None,
+              f"AIFF24.aiff: Play original sounded {aiff}, decoded by the browser, not in its two channels")
+        return
     check(aiff["channels"] == 1 and aiff["rate"] == 44100 and aiff["note"] == "the mono copy of AIFF24.aiff" and
           aiff["playsCopy"] is not None and "plays the mono copy" in aiff["playsCopy"],
           f"AIFF24.aiff: Play original sounded {aiff}, not its mono copy saying so")

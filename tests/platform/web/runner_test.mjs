@@ -3,9 +3,12 @@
 // with a message, and nothing of one run reaches the next.
 //   node --test tests/platform/web/runner_test.mjs
 import assert from "node:assert/strict";
-import test from "node:test";
+import test, {mock} from "node:test";
 
 import {conversionOf, createRunner} from "../../../src/platform/web/site/runner.js";
+
+// The runner's wait for a worker to start runs on a clock the tests move.
+mock.timers.enable({apis: ["setTimeout"]});
 
 class StandInWorker extends EventTarget {
   sent = [];
@@ -108,6 +111,23 @@ test("a worker that cannot load its scripts or dies ends the run with a message,
   assert.equal(shown[1][1], "Uncaught RangeError: out of memory");
   assert.match(shown[2][1], /could not be taken/);
   assert.ok(workers.every((worker) => worker.terminated));
+});
+
+test("a run on a worker that has not said it started ends with a message after 20 s; a started one waits", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  runner.prepare();
+  mock.timers.tick(60000);
+  runner.run(PICKED, ["*.*"]);
+  mock.timers.tick(19999);
+  assert.deepEqual(shown, []);
+  mock.timers.tick(1);
+  assert.equal(shown.length, 1);
+  assert.match(shown[0][1], /the converter's worker did not start/);
+  assert.ok(workers[0].terminated);
+  runner.run(PICKED, ["*.*"]);
+  workers[1].say({type: "started"});
+  mock.timers.tick(60000);
+  assert.equal(shown.length, 1);
 });
 
 test("a run whose message cannot be sent ends with the reason", () => {

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The web edition on a phone's screen and at first use, in headless
-Chromium.
+"""The web edition on a phone's screen and at first use, in the engine of
+KRIVELAN_ENGINE (browser.py).
 
 At 390 x 844 and at 320 x 640: the chosen files are listed with their
 sizes before the run; the pickers are the page's own buttons; after a run
@@ -9,7 +9,7 @@ box or of the page), every control lies within the screen and can be
 reached, the results are in view, the progress line counts KB for a small
 total, and a name that a single download would not keep (a leading dot, a
 name too long for the download folder) has a note beside it that says what
-Chromium does with it, saved alone; axe-core finds
+Chromium does with it, saved alone there; axe-core finds
 no violation. Convert with nothing chosen says that files must be chosen
 first, while a run whose pattern matches none of the chosen files keeps the
 converter's own "No such file found". No request may leave 127.0.0.1 and
@@ -65,8 +65,7 @@ def on_screen(page, url, files, downloads, width, height):
     what = f"{width} x {height}"
     print(f"== {what}", flush=True)
     driver = page.driver
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
-                                                                   "deviceScaleFactor": 1, "mobile": True})
+    browser.set_screen(driver, width, height)
     page.open(url, files)
     listed = [item.text for item in driver.find_elements(browser.By.CSS_SELECTOR, "#picked-files li")]
     check(len(listed) == len(files) and "piano.wav (103 KB)" in listed, f"{what}: the chosen files listed: {listed}")
@@ -92,7 +91,7 @@ def on_screen(page, url, files, downloads, width, height):
     check(dotted and "loses its leading dot" in notes[dotted] and long and "too long" in notes[long] and
           not any("Save all keeps" in note for name, note in notes.items() if name not in (dotted, long)),
           f"{what}: the notes beside the buttons: {list(notes.values())}")
-    if width == SCREENS[0][0]:
+    if width == SCREENS[0][0] and browser.ENGINE_NAME == "chromium":
         saved_alone(page, downloads, dotted, long)
     layout = driver.execute_script(LAYOUT, CONTROLS)
     check(layout["page"][0] <= layout["page"][1], f"{what}: the page scrolls sideways: {layout['page']}")

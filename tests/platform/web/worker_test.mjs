@@ -402,7 +402,8 @@ for (const [clock, step] of Object.entries(CLOCKS)) {
       const messages = worker.of(7);
       assert.equal(done.type, "done");
       assert.equal(messages.at(-1), messages.find(({type}) => type === "done"), "done is the last message");
-      assert.ok(worker.posted.every((message) => message.run === 7));
+      assert.deepEqual(worker.posted[0], {type: "started"}, "the worker says first that it started");
+      assert.ok(worker.posted.slice(1).every((message) => message.run === 7));
       assert.deepEqual(started, [["krivelan", ["*.wav", "5"]]]);
       assert.deepEqual(consoleOf(messages), said.ops);
       assert.deepEqual(await recordsOf(messages), said.records);

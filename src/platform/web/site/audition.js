@@ -12,6 +12,11 @@
 import {createPlayer} from "./player.js";
 import {C5, TRACKER_KEYS, noteName, noteOfKey} from "./tracker_keys.js";
 
+// A sound whose context has not started this long after the gesture will
+// not: a browser without an audio output leaves the context suspended.
+const START_MS = 3000;
+const NO_SOUND = "No sound: the browser's audio output did not start.";
+
 export function createAudition(panel) {
   const noteShown = panel.querySelector(".note");
   const keys = panel.querySelector(".keys");
@@ -34,16 +39,24 @@ export function createAudition(panel) {
     noteShown.textContent = text;
   }
 
+  function silence(voice, text) {
+    if (sounding !== voice) return;
+    sounding = null;
+    stopButton.disabled = true;
+    show(text);
+  }
+
   function sound(voice, text) {
     sounding = voice;
     stopButton.disabled = false;
     show(text);
-    voice.ended.then(() => {
-      if (sounding !== voice) return;
-      sounding = null;
-      stopButton.disabled = true;
-      show("");
-    });
+    voice.ended.then(() => silence(voice, ""));
+    // A stopped voice of a context that never ran does not end either.
+    setTimeout(() => {
+      if (sounding !== voice || context.state === "running") return;
+      player.stop();
+      silence(voice, NO_SOUND);
+    }, START_MS);
   }
 
   async function play(note = C5) {

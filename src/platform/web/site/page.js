@@ -201,5 +201,14 @@ element("save-module").addEventListener("click", async () => {
   }
 });
 
+// Files a browser kept in an input over a reload (Firefox does) are the
+// choice: the page shows and converts what the input holds, and a second
+// pick of the same files, which fires no change, finds them chosen.
+function takeKeptChoice() {
+  const input = ["pick-files", "pick-folder"].map(element).find(({files}) => files.length > 0);
+  if (input) choose(pickedFromInput(input.files));
+}
+
 runner.prepare();
 showPicked();
+takeKeptChoice();

@@ -29,6 +29,10 @@ export function conversionOf({pattern, percent, repair = false, stored = false, 
 }
 
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
+// A worker that has not said it started this long after a run was asked of
+// it will not: Firefox fires no error when one of its imports fails while
+// another is still loading.
+const START_MS = 20000;
 
 export function createRunner(startWorker, show) {
   let worker = null;
@@ -36,11 +40,14 @@ export function createRunner(startWorker, show) {
   let showing = show;  // what shows it
   let lastRun = 0;
   let given = null;    // the picked files the worker holds
+  let started = false; // whether the worker said so
+  let waiting = null;  // the timer of a run that waits for the worker to start
 
   function end() {
     worker?.terminate();
     worker = null;
     given = null;
+    clearTimeout(waiting);
   }
 
   function fail(message) {
@@ -68,8 +75,12 @@ export function createRunner(startWorker, show) {
 
   function start() {
     const own = startWorker();
+    started = false;
     own.addEventListener("message", ({data}) => {
-      if (own === worker) receive(data);
+      if (own !== worker) return;
+      started = true;
+      clearTimeout(waiting);
+      receive(data);
     });
     own.addEventListener("error", (event) => {
       event.preventDefault?.();
@@ -93,6 +104,10 @@ export function createRunner(startWorker, show) {
     if (!worker) start();
     running = ++lastRun;
     showing = shownBy;
+    if (!started) {
+      clearTimeout(waiting);
+      waiting = setTimeout(() => fail(NOT_STARTED), START_MS);
+    }
     try {
       if (program.program) {
         worker.postMessage({type: "run", run: running, files: picked.files, folders: picked.folders, args, ...program});

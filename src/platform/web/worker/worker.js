@@ -89,3 +89,6 @@ onmessage = ({data}) => {
   current = data.run;
   convert({...picked, ...data}).catch((error) => fail(data.run, error));
 };
+// Every module of the worker has loaded: the page waits for this, as a
+// browser may leave a worker whose import failed without an error event.
+postMessage({type: "started"});
