@@ -125,10 +125,18 @@ export function createAudition(panel) {
     play(note);
   });
 
-  // The panel stays in view while a file is selected (style.css).
+  // The panel stays in view while a file is selected (style.css), and what
+  // is scrolled to, or given the focus, comes to stand above it.
+  const root = panel.ownerDocument.documentElement;
+  const keepClear = () => {
+    root.style.scrollPaddingBottom = chosen ? `${panel.offsetHeight}px` : "";
+  };
+  new ResizeObserver(keepClear).observe(panel);
+
   function setEnabled() {
     for (const key of keys.querySelectorAll(".key")) key.disabled = !chosen;
     panel.classList.toggle("selected", Boolean(chosen));
+    keepClear();
     panel.querySelector(".chosen").textContent = chosen ? `Selected: ${chosen.name}` : "Select a converted file to play it.";
   }
   setEnabled();
