@@ -7,7 +7,7 @@
 // screen shows one octave at a time, with buttons to shift it (style.css).
 //
 //   const audition = createAudition(panel);
-//   audition.select({name, instrument: async () => decoded} or null);
+//   audition.select({name, instrument: async () => decoded}, {name} of a file without one, or null);
 //   audition.play(note = C5); audition.stop();
 //   audition.playOriginal(samples, rate, what);   // what is sounding, for the note shown
 //   await audition.playRecorded(file);            // decoded by the browser; fails where it cannot decode it
@@ -49,7 +49,8 @@ export function createAudition(panel) {
   const higher = panel.querySelector(".higher");
   let context = null;
   let player = null;
-  let chosen = null;      // {name, instrument()} of the selected entry
+  let selected = null;    // {name} of the selected entry, with instrument() when it has one
+  let chosen = null;      // the selected entry, when it has an instrument
   let instrument = null;  // its decoded instrument, once played
   let sounding = null;
 
@@ -126,18 +127,19 @@ export function createAudition(panel) {
   });
 
   // The panel stays in view while a file is selected (style.css), and what
-  // is scrolled to, or given the focus, comes to stand above it.
+  // is scrolled to, or given the focus, comes to stand below it.
   const root = panel.ownerDocument.documentElement;
   const keepClear = () => {
-    root.style.scrollPaddingBottom = chosen ? `${panel.offsetHeight}px` : "";
+    root.style.scrollPaddingTop = selected ? `${panel.offsetHeight}px` : "";
   };
   new ResizeObserver(keepClear).observe(panel);
 
   function setEnabled() {
     for (const key of keys.querySelectorAll(".key")) key.disabled = !chosen;
-    panel.classList.toggle("selected", Boolean(chosen));
+    panel.classList.toggle("selected", Boolean(selected));
     keepClear();
-    panel.querySelector(".chosen").textContent = chosen ? `Selected: ${chosen.name}` : "Select a converted file to play it.";
+    panel.querySelector(".chosen").textContent = chosen ? `Selected: ${chosen.name}`
+      : selected ? `Selected: ${selected.name}, which has no XI file to play` : "Select a converted file to play it.";
   }
   setEnabled();
 
@@ -146,7 +148,8 @@ export function createAudition(panel) {
     // after reading.
     ready: () => void playerOf(),
     select(entry) {
-      chosen = entry;
+      selected = entry;
+      chosen = entry?.instrument ? entry : null;
       instrument = null;
       setEnabled();
     },

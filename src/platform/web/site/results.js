@@ -338,12 +338,12 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     shown[selected - first]?.item.removeAttribute("aria-current");
     selected = index;
     shown[index - first].item.setAttribute("aria-current", "true");
-    const {output, xiName} = entries[index];
+    const {output, xiName, files} = entries[index];
     audition.select(output ? {
       name: xiName,
       // Decoded when first played, and let go with the selection.
       instrument: async () => decodeXi(await output.blob.arrayBuffer()),
-    } : null);
+    } : {name: files[0].wavName});
   }
 
   // A changed file sounds as recorded, in all of its channels, where the
