@@ -151,7 +151,7 @@ def listen_panel(page):
           return hit === key || key.contains(hit);
         };
         return {chosen: panel.querySelector('.chosen').textContent, playing: !panel.querySelector('.playing').hidden,
-                text: panel.textContent, inView: place.top >= 0 && place.bottom <= innerHeight,
+                text: panel.innerText, inView: place.top >= 0 && place.bottom <= innerHeight,
                 keysInView: keys.length > 0 && keys.every(own)};""")
 
 

@@ -143,13 +143,6 @@ return {font: parseFloat(getComputedStyle(rows[0]).fontSize), box: [screen.scrol
 """
 
 
-def click_uncovered(page, element):
-    """Clicks element in the middle of the window, where the Listen panel at
-    its top, once an entry is selected, does not cover it."""
-    page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
-    element.click()
-
-
 def check_console(page, what):
     """Legible text scrolling sideways in its box, or all 80 columns fitted."""
     legible = page.driver.execute_script(CONSOLE)
@@ -208,9 +201,8 @@ def keys_shown(page, what, octaves):
 def check_keyboard(page, what, octaves):
     """With an entry selected: the keyboard's octaves, the hint naming every
     computer key and, on a phone, the octave shift."""
-    click_uncovered(page, next(item for item in page.driver.find_elements(browser.By.CSS_SELECTOR, "#outputs li")
-                               if item.get_attribute("data-wav") == "piano.wav").find_element(browser.By.CSS_SELECTOR,
-                                                                                             ".names"))
+    next(item for item in page.driver.find_elements(browser.By.CSS_SELECTOR, "#outputs li")
+         if item.get_attribute("data-wav") == "piano.wav").find_element(browser.By.CSS_SELECTOR, ".names").click()
     hint = page.driver.execute_script("return document.querySelector('#audition .hint').textContent")
     check(all(f" {key} " in hint.replace(";", " ").replace(".", " ") for key in COMPUTER_KEYS.values()),
           f"{what}: the hint leaves out keys: {hint!r}")
@@ -314,7 +306,7 @@ def check_pictures(page, what):
     back = tiny_shown()
     check(back["row"] == tiny["row"] and back["label"] == tiny["label"], f"{what}: - did not show the whole file again")
     zoom = canvas.find_element(browser.By.XPATH, "..").find_element(browser.By.CSS_SELECTOR, "button.zoom")
-    click_uncovered(page, zoom)
+    zoom.click()
     page.wait_for(lambda: "50 ms" in tiny_shown()["label"], 20, "the zoom by its button")
     check(zoom.text == "Whole file (-)", f"{what}: the zoom button says {zoom.text!r} when zoomed")
 
@@ -324,7 +316,7 @@ def saved_alone(page, downloads, dotted, long):
     saved without its dot, the second not at all."""
     for button in page.driver.find_elements(browser.By.CSS_SELECTOR, "#outputs button"):
         if button.text.removeprefix("Save ") in (long, dotted):
-            click_uncovered(page, button)
+            button.click()
     browser.wait_for_download(downloads, dotted[1:], 60)
     time.sleep(1)
     check(sorted(os.listdir(downloads)) == [dotted[1:]], f"saved alone: {sorted(os.listdir(downloads))}")

@@ -126,18 +126,8 @@ export function createAudition(panel) {
     play(note);
   });
 
-  // The panel stays in view while a file is selected (style.css), and what
-  // is scrolled to, or given the focus, comes to stand below it.
-  const root = panel.ownerDocument.documentElement;
-  const keepClear = () => {
-    root.style.scrollPaddingTop = selected ? `${panel.offsetHeight}px` : "";
-  };
-  new ResizeObserver(keepClear).observe(panel);
-
   function setEnabled() {
     for (const key of keys.querySelectorAll(".key")) key.disabled = !chosen;
-    panel.classList.toggle("selected", Boolean(selected));
-    keepClear();
     panel.querySelector(".chosen").textContent = chosen ? `Selected: ${chosen.name}`
       : selected ? `Selected: ${selected.name}, which has no XI file to play` : "Select a converted file to play it.";
   }
