@@ -237,7 +237,8 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   // The legend's colours are the picture's.
   for (const [name, colour] of Object.entries(PICTURE_COLOURS)) list.style.setProperty(`--picture-${name}`, colour);
 
-  // A file's picture of the frames in view, from its WAV data or its copy.
+  // A file's picture of the frames in view (all of them unless given), from
+  // its WAV data or its copy.
   async function pictureOfFile({record}, sample, view) {
     const read = record.changed ? copyOf(record) : wavFile(record.wavName);
     return pictureOf(await wavSamples(read, record), sample, PICTURE_WIDTH,
@@ -258,7 +259,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const pictures = await Promise.all(files.map(async (file, index) => {
       const {record, element} = file;
       const sample = instrument.samples[index] ?? instrument.samples[0];
-      const picture = await pictureOfFile(file, sample, undefined);
+      const picture = await pictureOfFile(file, sample);
       file.sample = sample;
       file.pictures = {whole: picture, start: null};
       const agreed = counted && agrees(sample, record) && picture.trimmed.to === record.cutSamples;
