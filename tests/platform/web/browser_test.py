@@ -140,6 +140,23 @@ def note_shown(page):
     return page.driver.execute_script("return document.querySelector('#audition .note').textContent")
 
 
+def listen_panel(page):
+    """The Listen panel's words, whether it says Playing, and whether it
+    and its keys are in the window, not hidden behind anything."""
+    return page.driver.execute_script("""
+        const panel = document.getElementById('audition');
+        const place = panel.getBoundingClientRect();
+        const keys = [...panel.querySelectorAll('.key')].filter((key) => key.getClientRects().length > 0);
+        const own = (key) => {
+          const at = key.getBoundingClientRect();
+          const hit = document.elementFromPoint((at.left + at.right) / 2, at.bottom - 5);
+          return hit === key || key.contains(hit);
+        };
+        return {chosen: panel.querySelector('.chosen').textContent, playing: !panel.querySelector('.playing').hidden,
+                text: panel.innerText, inView: place.top >= 0 && place.bottom <= innerHeight,
+                keysInView: keys.length > 0 && keys.every(own)};""")
+
+
 def run_audition(page, url, files):
     """After a run with a trimmed file, a loop and a refusal: axe-core finds
     no violation with the results list open; the list and the tracker
@@ -162,8 +179,13 @@ def run_audition(page, url, files):
     page.driver.execute_script("document.getElementById('save-all').focus()")
     keys = browser.ActionChains(page.driver)
     if tab_to(page, "play"):
+        # Selected, not yet playing: the panel says so, and no "Playing".
+        selected = listen_panel(page)
+        check(selected["chosen"].startswith("Selected: ") and not selected["playing"] and
+              "Playing" not in selected["text"], f"the Listen panel before anything plays: {selected}")
         keys.send_keys(browser.Keys.ENTER).perform()
         page.wait_for(lambda: note_shown(page).endswith("C-5"), 20, "Play by Enter")
+        check(listen_panel(page)["playing"], "the Listen panel does not say Playing while the instrument plays")
         for key, note in (("w", "D-5"), ("z", "C-4")):
             keys.send_keys(key).perform()
             page.wait_for(lambda: note_shown(page).endswith(note), 20, f"the note of key {key}")
@@ -173,6 +195,8 @@ def run_audition(page, url, files):
     page.driver.find_element(browser.By.ID, "pattern").send_keys("q")
     check(note_shown(page).endswith("D-4"), f"a key typed into the pattern played a note: {note_shown(page)!r}")
     page.driver.find_element(browser.By.ID, "pattern").send_keys(browser.Keys.BACKSPACE)
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#audition .stop").click()
+    page.wait_for(lambda: not listen_panel(page)["playing"], 20, "Playing to go with Stop")
     page.driver.execute_script("""
         document.querySelector('#outputs li[aria-current]').scrollIntoView({block: 'center'});""")
 
@@ -594,6 +618,23 @@ def check_pages(what, page, names):
           f"the focus on {shown['focus']!r}")
 
 
+def check_listen_in_view(what, page, names):
+    """Selecting the 150th entry (a file too quiet to convert), on the second
+    page, keeps the Listen panel and its keys in the window, saying that it
+    has no XI file to play; axe-core finds no violation."""
+    print(f"== {what}: the Listen panel with the 150th entry selected", flush=True)
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#results .pages .next").click()
+    page.driver.find_elements(browser.By.CSS_SELECTOR, "#outputs li .names")[49].click()
+    panel = listen_panel(page)
+    selected = page.driver.execute_script(PAGE_SHOWN)["selected"]
+    check(selected == names[149] and panel["inView"] and panel["keysInView"] and
+          panel["chosen"].startswith(f"Selected: {names[149]}, which has no XI file"),
+          f"{what}: with {selected} selected, the Listen panel {panel}")
+    if axe:
+        violations = browser.axe_violations(page, axe)
+        check(not violations, f"{what}: axe-core, the 150th entry selected: {violations}")
+
+
 def run_thousand_small(page, url, downloads):
     """A thousand files of a few KB, each read whole at once: every row and
     every XI file (through the ZIP archive of all) as natively."""
@@ -605,6 +646,7 @@ def run_thousand_small(page, url, downloads):
     check(page.convert("*.*", "") == "done", "a thousand small files: the page's run did not finish")
     compare_grids("a thousand small files", page.grid(), expected_grid)
     check_pages("a thousand small files", page, [os.path.basename(path) for path in files])
+    check_listen_in_view("a thousand small files", page, [os.path.basename(path) for path in files])
     names = page.output_names()
     check(sorted(names) == sorted(expected_files) and len(names) > 600,
           f"a thousand small files: {len(names)} XI files, natively {len(expected_files)}")

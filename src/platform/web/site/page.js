@@ -127,6 +127,19 @@ element("run").addEventListener("submit", (event) => {
   runner.run(picked, args, pack);
 });
 
+// The results list's box leaves room in the window for the Listen panel
+// above it (style.css).
+new ResizeObserver(() => {
+  element("results").style.setProperty("--listen-height", `${element("audition").offsetHeight}px`);
+}).observe(element("audition"));
+
+// On a narrow screen the console keeps its text legible and scrolls
+// sideways, or shows all 80 columns in smaller text (style.css).
+element("fit-report").addEventListener("click", (event) => {
+  const fit = element("screen").classList.toggle("fit");
+  event.currentTarget.setAttribute("aria-pressed", String(fit));
+});
+
 for (const id of ["pick-files", "pick-folder"]) {
   element(id).addEventListener("change", (event) => {
     choose(pickedFromInput(event.target.files));
