@@ -42,9 +42,10 @@ import browser  # noqa: E402
 
 
 site, native_build, axe, out = (os.path.abspath(p) for p in sys.argv[1:5])
-# The picture's colours, from the page's own source.
+# The picture's colours, from the page's own source (the built site's is minified).
+WAVEFORM_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../src/platform/web/site/waveform.js")
 PICTURE_COLOURS = dict(re.findall(r'(\w+): "(#[0-9a-f]{6})"', re.search(
-    r"PICTURE_COLOURS = \{(.*?)\}", open(os.path.join(site, "waveform.js"), encoding="utf-8").read(), re.S).group(1)))
+    r"PICTURE_COLOURS = \{(.*?)\}", open(WAVEFORM_SOURCE, encoding="utf-8").read(), re.S).group(1)))
 check = browser.Checks()
 SCREENS = [(390, 844), (320, 640)]
 LONG_NAME = "L" * 246 + ".wav"  # its XI file's name is longer than a download may be
