@@ -189,6 +189,10 @@ def run_audition(page, url, files):
         for key, note in (("w", "D-5"), ("z", "C-4")):
             keys.send_keys(key).perform()
             page.wait_for(lambda: note_shown(page).endswith(note), 20, f"the note of key {key}")
+    # The keys stand above the list: Tab from the hint above them, not on
+    # from Play around the whole page, which takes Firefox's focus out of it.
+    page.driver.execute_script("""const hint = document.getElementById('keys-hint');
+        hint.tabIndex = -1; hint.focus();""")
     if tab_to(page, "key"):
         keys.send_keys(browser.Keys.TAB, browser.Keys.TAB, browser.Keys.ENTER).perform()
         page.wait_for(lambda: note_shown(page).endswith("D-4"), 20, "the on-screen key D-4 by Enter")

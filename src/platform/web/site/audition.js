@@ -67,23 +67,24 @@ export function createAudition(panel) {
     return player;
   }
 
-  // "Playing" stands before what sounds only while it sounds.
-  function show(text) {
+  // "Playing" stands before what sounds only while it sounds, not before
+  // the word that nothing could.
+  function show(text, sounds) {
     noteShown.textContent = text;
-    playing.hidden = text === "";
+    playing.hidden = !sounds;
   }
 
   function silence(voice, text) {
     if (sounding !== voice) return;
     sounding = null;
     stopButton.disabled = true;
-    show(text);
+    show(text, false);
   }
 
   function sound(voice, text) {
     sounding = voice;
     stopButton.disabled = false;
-    show(text);
+    show(text, true);
     voice.ended.then(() => silence(voice, ""));
     // A stopped voice of a context that never ran does not end either.
     setTimeout(() => {
