@@ -1,10 +1,16 @@
-// Reads the picked file once in a worker (read_floor_worker.js) and leaves
-// the seconds it took in document.body.dataset.seconds.
+// Keeps the picked file; window.readFloor(way) reads it once in a fresh
+// worker (read_floor_worker.js) and gives the seconds it took.
+let picked = null;
 document.getElementById("file").addEventListener("change", (event) => {
+  picked = event.target.files[0];
+  document.body.dataset.picked = "yes";
+});
+
+window.readFloor = (way) => new Promise((resolve) => {
   const worker = new Worker("read_floor_worker.js", {type: "module"});
   worker.onmessage = ({data}) => {
-    document.body.dataset.seconds = String(data);
     worker.terminate();
+    resolve(data);
   };
-  worker.postMessage(event.target.files[0]);
+  worker.postMessage({file: picked, way});
 });

@@ -68,14 +68,64 @@ def peak_memory(page, name, runs=3):
     return max(live for _, live in measured), max(resident for resident, _ in measured)
 
 
-def read_floor(driver, origin, path):
-    driver.get(origin + "read_floor.html")
-    driver.find_element("id", "file").send_keys(path)
-    while True:
-        seconds = driver.execute_script("return document.body.dataset.seconds")
-        if seconds:
-            return float(seconds)
-        time.sleep(0.005)
+FLOORS = (("stream", "File.stream()"), ("slices", "FileReaderSync, 16 MiB slices"))
+
+
+def open_tab(driver, url, paths, field="pick-files"):
+    """A new tab at url with paths picked in field; its page and handle."""
+    driver.switch_to.window(driver.window_handles[0])
+    driver.switch_to.new_window("tab")
+    page = browser.Page(driver, url)
+    driver.find_element("id", field).send_keys("\n".join(paths))
+    return page, driver.current_window_handle
+
+
+def read_floor(driver, way):
+    """Seconds the floor's page takes to read its picked file once, the way given."""
+    return driver.execute_async_script("window.readFloor(arguments[0]).then(arguments[1]);", way)
+
+
+def paired_large_runs(driver, origin, path, name):
+    """runs rounds, each reading the file by every floor and converting it
+    in the page, one after the other in tabs of their own, so that what else
+    the machine does meanwhile weighs on all alike: {way: [seconds]} with
+    "web" for the conversion."""
+    floor_page, floor_tab = open_tab(driver, origin + "read_floor.html", [path], "file")
+    floor_page.wait_for(lambda: driver.execute_script("return document.body.dataset.picked === 'yes'"))
+    page, tab = open_tab(driver, origin + "index.html", [path])
+    measured = {way: [] for way, _ in FLOORS + (("web", ""),)}
+    for _ in range(runs):
+        driver.switch_to.window(floor_tab)
+        for way, _ in FLOORS:
+            measured[way].append(read_floor(driver, way))
+        driver.switch_to.window(tab)
+        measured["web"].append(convert_in_page(page, name))
+    for handle in (floor_tab, tab):
+        driver.switch_to.window(handle)
+        driver.close()
+    return measured
+
+
+def fresh_peak_memory(driver, origin, path, name):
+    """The peaks of peak_memory for one file in a page of its own, opened
+    afresh, so that nothing an earlier run left behind counts."""
+    page, tab = open_tab(driver, origin + "index.html", [path])
+    peaks = peak_memory(page, name)
+    driver.close()
+    return peaks
+
+
+def print_large_runs(measured, native):
+    faster = [min(pair) for pair in zip(*(measured[way] for way, _ in FLOORS))]
+    print(f"{'16-bit ' + str(mib) + ' MiB, ' + str(runs) + ' paired runs':<40} {'median s':>10} "
+          f"{'web / it':>9} {'range':>13}")
+    print(f"{'web edition, conversion':<40} {statistics.median(measured['web']):>10.3f}")
+    for label, times in [(f"browser reading, {what}", measured[way]) for way, what in FLOORS] + \
+            [("the faster floor of each run", faster)]:
+        ratios = [web / floor for web, floor in zip(measured["web"], times)]
+        print(f"{label:<40} {statistics.median(times):>10.3f} {statistics.median(ratios):>9.2f} "
+              f"{min(ratios):>6.2f}-{max(ratios):<6.2f}")
+    print(f"{'native converter':<40} {native:>10.3f}")
 
 
 SMALL_BYTES = 4096
@@ -348,6 +398,7 @@ def main():
     if "--refused" in sys.argv:
         measure_refused()
         return
+    only_large = "--large" in sys.argv
     scratch = tempfile.mkdtemp(prefix="krivelan-web-bench-")
     served = os.path.join(scratch, "site")
     shutil.copytree(site, served)
@@ -359,7 +410,7 @@ def main():
     large, small = f"B{mib}.WAV", "B1.WAV"
     subprocess.run([generator, os.path.join(files, large), "16", str(mib), "tone"], check=True)
     subprocess.run([generator, os.path.join(files, small), "16", "1", "tone"], check=True)
-    many = [os.path.join(files, f"M{number:03}.WAV") for number in range(MANY_FILES)]
+    many = [] if only_large else [os.path.join(files, f"M{number:03}.WAV") for number in range(MANY_FILES)]
     for path in many:
         subprocess.run([generator, path, "16", "1", "tone"], check=True)
     # Isolated, so that the browser measures the page's live memory.
@@ -367,30 +418,27 @@ def main():
     origin = f"http://127.0.0.1:{server.server_port}/"
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
-        floor = statistics.median(read_floor(driver, origin, os.path.join(files, large)) for _ in range(runs))
-        page = browser.Page(driver, origin + "index.html")
-        page.pick([os.path.join(files, large), os.path.join(files, small)])
-        web = statistics.median(convert_in_page(page, large) for _ in range(runs))
-        peaks = {name: peak_memory(page, name) for name in (small, large)}
-        listed = list_cost(driver, origin, many)
+        measured = paired_large_runs(driver, origin, os.path.join(files, large), large)
+        peaks = {name: fresh_peak_memory(driver, origin, os.path.join(files, name), name) for name in (small, large)}
+        listed = None if only_large else list_cost(driver, origin, many)
     finally:
         driver.quit()
         server.shutdown()
     native = statistics.median(native_seconds(files, large) for _ in range(runs))
     shutil.rmtree(scratch)
 
-    print_first_visit()
-    print()
-    print_cost_per_file(cost_per_file(runs))
-    print()
-    print(f"{'16-bit ' + str(mib) + ' MiB':<40} {'seconds':>10} {'/ floor':>8}")
-    print(f"{'web edition, conversion':<40} {web:>10.3f} {web / floor:>8.2f}")
-    print(f"{'browser, reading the file (floor)':<40} {floor:>10.3f} {1:>8.2f}")
-    print(f"{'native converter':<40} {native:>10.3f} {native / floor:>8.2f}")
+    if not only_large:
+        print_first_visit()
+        print()
+        print_cost_per_file(cost_per_file(runs))
+        print()
+    print_large_runs(measured, native)
     print()
     print(f"{'peak memory of the page and its workers':<40} {'live KiB':>10} {'RSS KiB':>10}")
     for label, name in (("16-bit 1 MiB", small), (f"16-bit {mib} MiB", large)):
         print(f"{label:<40} {peaks[name][0]:>10} {peaks[name][1]:>10}")
+    if only_large:
+        return
     print()
     print(f"{str(MANY_FILES) + ' files of 1 MiB':<40} {'seconds':>10} {'/ without':>10} {'live KiB':>10} {'/ without':>10}")
     base_seconds, base_live = listed["without it"]
