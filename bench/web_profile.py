@@ -1,17 +1,19 @@
 #!/usr/bin/python3
-"""Where the web edition's time goes in a run of many small files, from
-Chromium's own trace (what its DevTools performance panel records): RUNS runs
-over 1,000 WAV files of 4 KB, with the results list or without it (?list=off),
-traced from the browser's start. For each thread of the page it prints the
+"""Where the web edition's time goes in a run of many small files, or of one
+large one, from Chromium's own trace (what its DevTools performance panel
+records): RUNS runs over 1,000 WAV files of 4 KB (or one 16-bit file of MIB
+mebibytes with --large=MIB, made by NATIVE_BUILD's make_bench_wav), with the
+results list or without it (?list=off), traced from the browser's start. For each thread of the page it prints the
 time busy and the functions with the most time of their own, and for the
 page's main thread the rendering steps (style, layout, paint) by their time.
 
-  web_profile.py SITE [RUNS] [--no-list]
+  web_profile.py SITE NATIVE_BUILD [RUNS] [--no-list] [--large=MIB]
 """
 import collections
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -91,20 +93,31 @@ def main_thread_steps(events, names):
     return steps
 
 
-def main():
-    site = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2].isdigit() else 3
-    query = "?list=off" if "--no-list" in sys.argv else ""
-    folder = tempfile.mkdtemp(prefix="krivelan-web-profile-")
+def write_files(folder, native_build, large):
+    """The files traced: one of large MiB, or 1,000 small ones for none."""
+    if large:
+        subprocess.run([os.path.join(native_build, "make_bench_wav"), os.path.join(folder, "LARGE.WAV"), "16",
+                        str(large), "tone"], check=True)
+        return
     browser.write_mono_wav(os.path.join(folder, "S00000.WAV"), SMALL_BYTES)
     for number in range(1, 1000):
         shutil.copy(os.path.join(folder, "S00000.WAV"), os.path.join(folder, f"S{number:05}.WAV"))
+
+
+def main():
+    site, native_build = (os.path.abspath(path) for path in sys.argv[1:3])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3].isdigit() else 3
+    query = "?list=off" if "--no-list" in sys.argv else ""
+    large = next((int(argument.split("=", 1)[1]) for argument in sys.argv if argument.startswith("--large=")), 0)
+    folder = tempfile.mkdtemp(prefix="krivelan-web-profile-")
+    write_files(folder, native_build, large)
     events = traced_runs(site, folder, runs, query)
     shutil.rmtree(folder)
     names = thread_names(events)
     for thread, counted in self_times(events, names).items():
         busy = sum(counted.values()) - counted["(idle) :0"]
-        print(f"\n{thread}: busy {busy / 1000:.0f} ms in {runs} runs, {busy / 1000 / runs / 1000:.3f} ms per file")
+        files = 1 if large else 1000
+        print(f"\n{thread}: busy {busy / 1000:.0f} ms in {runs} runs, {busy / 1000 / runs / files:.3f} ms per file")
         for function, spent in counted.most_common(14):
             if function != "(idle) :0":
                 print(f"  {spent / 1000:9.1f} ms  {function}")
