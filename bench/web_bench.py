@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """The web edition's benchmark, in headless Chromium: the time to convert a
 16-bit WAV file of MiB mebibytes in the page, beside the same browser's time
-just to read that file once in a worker (the browser's own floor for it) and
-the native converter's time on it; then the peak memory of the page and its
-workers for a 1 MiB and a MiB-sized input: live, as the browser measures it,
-and the renderer's resident memory, which holds garbage until the collector
-runs. Times are medians of RUNS. Before those, the cost per file: 1,000
+just to read that file once in a worker, through File.stream() and with
+FileReaderSync in 16 MiB slices (the browser's own floors for it), in RUNS
+rounds that take turns, so that the ratios are of runs side by side: their
+medians and ranges; and the native converter's time on it. Then the peak
+memory of the page and its workers for a 1 MiB and a MiB-sized input, each
+in a browser started afresh: live, as the browser measures it, and the
+renderer's resident memory, which holds garbage until the collector runs.
+Other times are medians of RUNS. Before those, the cost per file: 1,000
 WAV files of 4 KB against one file of their total size, in the page and
 natively, and the live memory of the page and of its workers after runs of
 100 and of 10,000 such files, with their XI files held for saving and with
@@ -20,7 +23,9 @@ the server sends until the service worker has kept the site, in a fresh
 profile, with the page opened as index.html and as its folder, beside the
 site's own files and bytes (--first-visit measures that alone).
 
-  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files | --refused | --first-visit] [--base-site=SITE]
+  web_bench.py SITE NATIVE_BUILD BENCH_FOLDER [MIB] [RUNS] [--files | --refused | --first-visit | --large]
+               [--base-site=SITE]
+    --large      the large file's times and the peak memory alone
     --base-site  another build's web folder (one built at an earlier commit), timed beside SITE
 """
 import math
@@ -106,26 +111,30 @@ def paired_large_runs(driver, origin, path, name):
     return measured
 
 
-def fresh_peak_memory(driver, origin, path, name):
-    """The peaks of peak_memory for one file in a page of its own, opened
-    afresh, so that nothing an earlier run left behind counts."""
-    page, tab = open_tab(driver, origin + "index.html", [path])
-    peaks = peak_memory(page, name)
-    driver.close()
-    return peaks
+def fresh_peak_memory(origin, scratch, path, name):
+    """The peaks of peak_memory for one file in a browser of its own, started
+    afresh, so that nothing an earlier run left behind counts, not even a
+    renderer that has yet to end."""
+    driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
+    try:
+        page = browser.Page(driver, origin + "index.html")
+        page.pick([path])
+        return peak_memory(page, name)
+    finally:
+        driver.quit()
 
 
 def print_large_runs(measured, native):
     faster = [min(pair) for pair in zip(*(measured[way] for way, _ in FLOORS))]
-    print(f"{'16-bit ' + str(mib) + ' MiB, ' + str(runs) + ' paired runs':<40} {'median s':>10} "
+    print(f"{'16-bit ' + str(mib) + ' MiB, ' + str(runs) + ' paired runs':<48} {'median s':>10} "
           f"{'web / it':>9} {'range':>13}")
-    print(f"{'web edition, conversion':<40} {statistics.median(measured['web']):>10.3f}")
+    print(f"{'web edition, conversion':<48} {statistics.median(measured['web']):>10.3f}")
     for label, times in [(f"browser reading, {what}", measured[way]) for way, what in FLOORS] + \
             [("the faster floor of each run", faster)]:
         ratios = [web / floor for web, floor in zip(measured["web"], times)]
-        print(f"{label:<40} {statistics.median(times):>10.3f} {statistics.median(ratios):>9.2f} "
+        print(f"{label:<48} {statistics.median(times):>10.3f} {statistics.median(ratios):>9.2f} "
               f"{min(ratios):>6.2f}-{max(ratios):<6.2f}")
-    print(f"{'native converter':<40} {native:>10.3f}")
+    print(f"{'native converter':<48} {native:>10.3f}")
 
 
 SMALL_BYTES = 4096
@@ -416,13 +425,15 @@ def main():
     # Isolated, so that the browser measures the page's live memory.
     server = browser.serve(served, browser.IsolatingHandler)
     origin = f"http://127.0.0.1:{server.server_port}/"
-    driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
-        measured = paired_large_runs(driver, origin, os.path.join(files, large), large)
-        peaks = {name: fresh_peak_memory(driver, origin, os.path.join(files, name), name) for name in (small, large)}
-        listed = None if only_large else list_cost(driver, origin, many)
+        peaks = {name: fresh_peak_memory(origin, scratch, os.path.join(files, name), name) for name in (small, large)}
+        driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
+        try:
+            measured = paired_large_runs(driver, origin, os.path.join(files, large), large)
+            listed = None if only_large else list_cost(driver, origin, many)
+        finally:
+            driver.quit()
     finally:
-        driver.quit()
         server.shutdown()
     native = statistics.median(native_seconds(files, large) for _ in range(runs))
     shutil.rmtree(scratch)
