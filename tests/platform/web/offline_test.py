@@ -96,9 +96,9 @@ def check_kept(page, folder, sent, when):
               f"{when}: the cache lacks {missing}, holds as well {extra} and other builds' {stale}")
     sent_again = {path: count for path, count in CountingHandler.sent.items() if path != "service_worker.js"}
     if browser.ENGINE_NAME != "chromium":
-        # Firefox and WebKit let a service worker take no copy from the HTTP
-        # cache (WebKit none, Firefox all but one module a worker imports):
-        # their first visit fetches again what the page loaded, as before.
+        # WebKit lets a service worker take no copy from the HTTP cache, and
+        # Firefox not every one (here 37 files were sent for 33): what it
+        # cannot take, it fetches again, as before.
         print(f"{when}: the server sent {sum(sent_again.values())} files for {len(sent)}", flush=True)
         return
     check(sent_again == dict.fromkeys(sent, 1), f"{when}: the server sent {sent_again}, not each of {sorted(sent)} once")
