@@ -272,12 +272,13 @@ def start_browser(downloads, extra_flags=()):
     return ENGINE.start(downloads, extra_flags)
 
 
-def set_screen(driver, width, height):
-    """A phone's screen of width x height CSS pixels: Chromium's emulation
-    of one, Firefox's viewport of that size, WebKit's window."""
+def set_screen(driver, width, height, mobile=True):
+    """A phone's screen (or, not mobile, a desktop's) of width x height CSS
+    pixels: Chromium's emulation of one, Firefox's viewport of that size,
+    WebKit's window."""
     if ENGINE.devtools:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
-                                                                       "deviceScaleFactor": 1, "mobile": True})
+                                                                       "deviceScaleFactor": 1, "mobile": mobile})
     else:
         driver.set_window_size(width, height)
 

@@ -338,8 +338,7 @@ def wide_screen(page, url, files):
     width, height = WIDE
     what = f"{width} x {height}"
     print(f"== {what}", flush=True)
-    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
-                                                                        "deviceScaleFactor": 1, "mobile": False})
+    browser.set_screen(page.driver, width, height, mobile=False)
     page.open(url, files)
     check(page.convert("*.*", "") == "done", f"{what}: the run did not finish")
     page.results()
