@@ -9,6 +9,7 @@ import {saveAsOneModule} from "./one_module.js";
 import {createResults} from "./results.js";
 import {conversionOf, createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
+import {startWorker} from "./worker_start.js";
 
 const element = (id) => document.getElementById(id);
 
@@ -86,7 +87,7 @@ function bringIntoView(section) {
   window.scrollBy(0, Math.floor(top));
 }
 
-const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {
+const runner = createRunner(startWorker, {
   console(ops) {
     grid.apply(ops);
     drawSoon();
