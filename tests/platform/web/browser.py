@@ -8,6 +8,7 @@ import http.server
 import json
 import math
 import os
+import pathlib
 import shutil
 import struct
 import subprocess
@@ -270,6 +271,11 @@ def start_browser(downloads, extra_flags=()):
     """The engine's browser, saving downloads into downloads; extra_flags are
     Chromium's command line flags, which the other engines go without."""
     return ENGINE.start(downloads, extra_flags)
+
+
+def single_file_url(path):
+    """The file:// address of the one-file edition at path, as a user opens it."""
+    return pathlib.Path(path).resolve().as_uri()
 
 
 def set_screen(driver, width, height, mobile=True):

@@ -21,7 +21,11 @@ its workers. A screenshot of the page after a run goes to
 OUT/web-edition.png.
 
   browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
-    SITE          the built web folder (build-web/site)
+    SITE          the built web folder (build-web/site), or the one-file
+                  edition (build-web/krivelan.html), which is opened from the
+                  disk for the runs that show it works as the site does: the
+                  table of runs (with Save all's ZIP archive), the results
+                  list and the keyboard, and Save as one module
     NATIVE_BUILD  a native build with krivelan, krivelan-bank, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
     --quick       leaves out the 256 MiB file
@@ -441,17 +445,17 @@ def tiny_wav_files(folder, count):
     return paths
 
 
-def run_one_module(page, url, files, downloads):
+def run_one_module(page, url, files, downloads, folders=True):
     """Save as one module: the module of the run's XI files, byte for byte
     the native krivelan-bank's of the same files, with its report beside
-    the button, as a download and into a folder; past 128 XI files two
-    modules, in one ZIP archive."""
+    the button, as a download and, with folders, into a folder; past 128 XI
+    files two modules, in one ZIP archive."""
     print("== save as one module", flush=True)
     _, xi_files = native_run(files, ["*.*"])
     expected, report = browser.native_bank(native_build, xi_files, MODULE)
     check(list(expected) == [MODULE], f"one module: natively {sorted(expected)}")
     page.open(url, files)
-    picker = page.has_folder_picker()  # before a save stands one in or takes it away
+    picker = folders and page.has_folder_picker()  # before a save stands one in or takes it away
     check(page.convert("*.*", "") == "done", "one module: the page's run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
@@ -725,7 +729,35 @@ def large_file(page, downloads, isolated_origin):
     check(grown <= 48 * 1024, f"the page's live memory grew by {grown} KiB for a file 255 MiB larger")
 
 
+def main_single():
+    """The one-file edition, opened from the disk: the same conversions, saves
+    and module as the site's, the list and the keyboard, and no request but
+    the page's own file."""
+    os.makedirs(out, exist_ok=True)
+    downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
+    fixtures = tempfile.mkdtemp(prefix="krivelan-files-")
+    files = make_files(fixtures)
+    driver = browser.start_browser(downloads)
+    try:
+        url = browser.single_file_url(site)
+        page = browser.Page(driver, url)
+        run_table(page, url, files, downloads)
+        run_audition(page, url, files)
+        # The private file system that stands in for a chosen folder is not
+        # there for a page opened from the disk: its saves are the ZIP's.
+        run_one_module(page, url, files, downloads, folders=False)
+        strays = [address for address in page.requests() if address != url and not address.startswith(("blob:", "data:"))]
+        check(not strays, f"requests beside the page's own file: {strays}")
+        errors = page.console_errors()
+        check(not errors, f"errors in the browser's console: {errors}")
+    finally:
+        browser.end_session(driver, [], [downloads, fixtures])
+    return check.status("the one-file edition equals the native converter in every check")
+
+
 def main():
+    if site.endswith(".html"):
+        return main_single()
     os.makedirs(out, exist_ok=True)
     downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
     fixtures = tempfile.mkdtemp(prefix="krivelan-files-")

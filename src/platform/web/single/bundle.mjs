@@ -1,7 +1,8 @@
 // Makes the web edition into one HTML file that runs when opened from the
 // disk, from the site the build put together: the page's modules bundled into
 // one inline script, the worker's into a text in it that the page makes into
-// a Blob, with the programs' WebAssembly as bytes in it; the style sheet and the icon inline too, and no
+// a Blob, with the reader worker's as a text and the programs' WebAssembly as
+// bytes in that; the style sheet and the icon inline too, and no
 // service worker or manifest. Its Content-Security-Policy admits the inline
 // script and style sheet by their hashes, workers from Blobs and compiled
 // WebAssembly, and nothing else: no file and no address can be loaded.
@@ -26,7 +27,7 @@ function standIns(texts) {
       build.onResolve({filter: /^\.\/(worker_start|edition)\.js$/}, ({path: name}) => ({path: path.join(single, name)}));
       build.onResolve({filter: /^krivelan-single:site\//}, ({path: name}) =>
         ({path: path.join(site, name.slice("krivelan-single:site/".length))}));
-      build.onResolve({filter: /^krivelan-single:worker$/}, ({path: name}) =>
+      build.onResolve({filter: /^krivelan-single:(worker|reader)$/}, ({path: name}) =>
         ({path: name, namespace: "krivelan-single"}));
       build.onLoad({filter: /.*/, namespace: "krivelan-single"}, ({path: name}) =>
         ({contents: texts[name.slice("krivelan-single:".length)], loader: "text"}));
@@ -56,7 +57,8 @@ function inlinable(text, what) {
 
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 
-const worker = await bundled("worker/worker.js");
+const reader = await bundled("worker/reader.js");
+const worker = await bundled("worker/worker.js", {reader});
 const script = inlinable(await bundled("page.js", {worker}), "the page's script");
 const style = inlinable(readFileSync(path.join(site, "style.css"), "utf8").trim(), "the style sheet");
 const icon = `data:image/svg+xml;base64,${readFileSync(path.join(site, "icon.svg")).toString("base64")}`;
