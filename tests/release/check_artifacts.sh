@@ -18,6 +18,9 @@
 #   the three programs as WebAssembly and LICENSE.txt; the source tree's
 #   browser test passes on that folder, served as it unpacks, against the
 #   source build.
+# - the web edition in one file holds KRIVELAN's licence and fflate's on top,
+#   and passes the source tree's browser test and its own test, opened from
+#   the disk.
 # Every LICENSE.txt, and the copyright file's licence, is the source tree's
 # LICENSE.
 # Each of the three converters shows "KRIVELAN vVERSION" on its help screen and
@@ -66,7 +69,8 @@ tarball=krivelan-$version.tar.gz
 deb=krivelan_${version}_amd64.deb
 windows=krivelan-$version-windows-x86_64
 web=krivelan-$version-web
-expected=$(printf '%s\n' SHA256SUMS "$tarball" "$deb" "$windows.zip" "$web.zip" | LC_ALL=C sort)
+single=krivelan-$version.html
+expected=$(printf '%s\n' SHA256SUMS "$tarball" "$deb" "$windows.zip" "$web.zip" "$single" | LC_ALL=C sort)
 present=$(cd "$dist" && LC_ALL=C ls -A)
 [ "$present" = "$expected" ] || fail "$dist holds $(words "$present"), not $(words "$expected")"
 
@@ -326,6 +330,20 @@ if unzip -q "$dist/$web.zip" -d "$scratch/web"; then
         "$scratch/web-test" --quick || fail "the web edition from $web.zip fails the browser test"
 else
     fail "$web.zip does not unpack"
+fi
+
+echo "== web edition in one file in headless Chromium"
+if [ -f "$dist/$single" ]; then
+    /usr/bin/python3 - "$source_tree/LICENSE" "$dist/$single" <<'LICENCES' || fail "$single lacks the licences on top"
+import sys
+licence, page = (open(path, encoding="utf-8").read() for path in sys.argv[1:])
+notice = page[:page.find("-->")]
+sys.exit(licence.strip() not in notice or notice.count("Permission is hereby granted") != 2)
+LICENCES
+    /usr/bin/python3 "$source_tree/tests/platform/web/browser_test.py" "$dist/$single" "$source_tree/build-release" \
+        "$scratch/single-test" || fail "the web edition in $single fails the browser test"
+    /usr/bin/python3 "$source_tree/tests/platform/web/single_file_test.py" "$dist/$single" "$source_tree/build-release" ||
+        fail "the web edition in $single fails its own test"
 fi
 
 if [ "$failures" -ne 0 ]; then

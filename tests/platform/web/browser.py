@@ -8,6 +8,7 @@ import http.server
 import json
 import math
 import os
+import pathlib
 import shutil
 import struct
 import subprocess
@@ -272,12 +273,18 @@ def start_browser(downloads, extra_flags=()):
     return ENGINE.start(downloads, extra_flags)
 
 
-def set_screen(driver, width, height):
-    """A phone's screen of width x height CSS pixels: Chromium's emulation
-    of one, Firefox's viewport of that size, WebKit's window."""
+def single_file_url(path):
+    """The file:// address of the one-file edition at path, as a user opens it."""
+    return pathlib.Path(path).resolve().as_uri()
+
+
+def set_screen(driver, width, height, mobile=True):
+    """A phone's screen (or, not mobile, a desktop's) of width x height CSS
+    pixels: Chromium's emulation of one, Firefox's viewport of that size,
+    WebKit's window."""
     if ENGINE.devtools:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
-                                                                       "deviceScaleFactor": 1, "mobile": True})
+                                                                       "deviceScaleFactor": 1, "mobile": mobile})
     else:
         driver.set_window_size(width, height)
 

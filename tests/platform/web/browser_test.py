@@ -21,7 +21,11 @@ its workers. A screenshot of the page after a run goes to
 OUT/web-edition.png.
 
   browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
-    SITE          the built web folder (build-web/site)
+    SITE          the built web folder (build-web/site), or the one-file
+                  edition (build-web/krivelan.html), which is opened from the
+                  disk for the runs that show it works as the site does: the
+                  table of runs (with Save all's ZIP archive), the results
+                  list and the keyboard, and Save as one module
     NATIVE_BUILD  a native build with krivelan, krivelan-bank, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
     --quick       leaves out the 256 MiB file
@@ -140,6 +144,23 @@ def note_shown(page):
     return page.driver.execute_script("return document.querySelector('#audition .note').textContent")
 
 
+def listen_panel(page):
+    """The Listen panel's words, whether it says Playing, and whether it
+    and its keys are in the window, not hidden behind anything."""
+    return page.driver.execute_script("""
+        const panel = document.getElementById('audition');
+        const place = panel.getBoundingClientRect();
+        const keys = [...panel.querySelectorAll('.key')].filter((key) => key.getClientRects().length > 0);
+        const own = (key) => {
+          const at = key.getBoundingClientRect();
+          const hit = document.elementFromPoint((at.left + at.right) / 2, at.bottom - 5);
+          return hit === key || key.contains(hit);
+        };
+        return {chosen: panel.querySelector('.chosen').textContent, playing: !panel.querySelector('.playing').hidden,
+                text: panel.innerText, inView: place.top >= 0 && place.bottom <= innerHeight,
+                keysInView: keys.length > 0 && keys.every(own)};""")
+
+
 def run_audition(page, url, files):
     """After a run with a trimmed file, a loop and a refusal: axe-core finds
     no violation with the results list open; the list and the tracker
@@ -162,17 +183,28 @@ def run_audition(page, url, files):
     page.driver.execute_script("document.getElementById('save-all').focus()")
     keys = browser.ActionChains(page.driver)
     if tab_to(page, "play"):
+        # Selected, not yet playing: the panel says so, and no "Playing".
+        selected = listen_panel(page)
+        check(selected["chosen"].startswith("Selected: ") and not selected["playing"] and
+              "Playing" not in selected["text"], f"the Listen panel before anything plays: {selected}")
         keys.send_keys(browser.Keys.ENTER).perform()
         page.wait_for(lambda: note_shown(page).endswith("C-5"), 20, "Play by Enter")
+        check(listen_panel(page)["playing"], "the Listen panel does not say Playing while the instrument plays")
         for key, note in (("w", "D-5"), ("z", "C-4")):
             keys.send_keys(key).perform()
             page.wait_for(lambda: note_shown(page).endswith(note), 20, f"the note of key {key}")
+    # The keys stand above the list: Tab from the hint above them, not on
+    # from Play around the whole page, which takes Firefox's focus out of it.
+    page.driver.execute_script("""const hint = document.getElementById('keys-hint');
+        hint.tabIndex = -1; hint.focus();""")
     if tab_to(page, "key"):
         keys.send_keys(browser.Keys.TAB, browser.Keys.TAB, browser.Keys.ENTER).perform()
         page.wait_for(lambda: note_shown(page).endswith("D-4"), 20, "the on-screen key D-4 by Enter")
     page.driver.find_element(browser.By.ID, "pattern").send_keys("q")
     check(note_shown(page).endswith("D-4"), f"a key typed into the pattern played a note: {note_shown(page)!r}")
     page.driver.find_element(browser.By.ID, "pattern").send_keys(browser.Keys.BACKSPACE)
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#audition .stop").click()
+    page.wait_for(lambda: not listen_panel(page)["playing"], 20, "Playing to go with Stop")
     page.driver.execute_script("""
         document.querySelector('#outputs li[aria-current]').scrollIntoView({block: 'center'});""")
 
@@ -413,17 +445,17 @@ def tiny_wav_files(folder, count):
     return paths
 
 
-def run_one_module(page, url, files, downloads):
+def run_one_module(page, url, files, downloads, folders=True):
     """Save as one module: the module of the run's XI files, byte for byte
     the native krivelan-bank's of the same files, with its report beside
-    the button, as a download and into a folder; past 128 XI files two
-    modules, in one ZIP archive."""
+    the button, as a download and, with folders, into a folder; past 128 XI
+    files two modules, in one ZIP archive."""
     print("== save as one module", flush=True)
     _, xi_files = native_run(files, ["*.*"])
     expected, report = browser.native_bank(native_build, xi_files, MODULE)
     check(list(expected) == [MODULE], f"one module: natively {sorted(expected)}")
     page.open(url, files)
-    picker = page.has_folder_picker()  # before a save stands one in or takes it away
+    picker = folders and page.has_folder_picker()  # before a save stands one in or takes it away
     check(page.convert("*.*", "") == "done", "one module: the page's run did not finish")
     for name in os.listdir(downloads):
         os.remove(os.path.join(downloads, name))
@@ -594,6 +626,23 @@ def check_pages(what, page, names):
           f"the focus on {shown['focus']!r}")
 
 
+def check_listen_in_view(what, page, names):
+    """Selecting the 150th entry (a file too quiet to convert), on the second
+    page, keeps the Listen panel and its keys in the window, saying that it
+    has no XI file to play; axe-core finds no violation."""
+    print(f"== {what}: the Listen panel with the 150th entry selected", flush=True)
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#results .pages .next").click()
+    page.driver.find_elements(browser.By.CSS_SELECTOR, "#outputs li .names")[49].click()
+    panel = listen_panel(page)
+    selected = page.driver.execute_script(PAGE_SHOWN)["selected"]
+    check(selected == names[149] and panel["inView"] and panel["keysInView"] and
+          panel["chosen"].startswith(f"Selected: {names[149]}, which has no XI file"),
+          f"{what}: with {selected} selected, the Listen panel {panel}")
+    if axe:
+        violations = browser.axe_violations(page, axe)
+        check(not violations, f"{what}: axe-core, the 150th entry selected: {violations}")
+
+
 def run_thousand_small(page, url, downloads):
     """A thousand files of a few KB, each read whole at once: every row and
     every XI file (through the ZIP archive of all) as natively."""
@@ -605,6 +654,7 @@ def run_thousand_small(page, url, downloads):
     check(page.convert("*.*", "") == "done", "a thousand small files: the page's run did not finish")
     compare_grids("a thousand small files", page.grid(), expected_grid)
     check_pages("a thousand small files", page, [os.path.basename(path) for path in files])
+    check_listen_in_view("a thousand small files", page, [os.path.basename(path) for path in files])
     names = page.output_names()
     check(sorted(names) == sorted(expected_files) and len(names) > 600,
           f"a thousand small files: {len(names)} XI files, natively {len(expected_files)}")
@@ -679,7 +729,35 @@ def large_file(page, downloads, isolated_origin):
     check(grown <= 48 * 1024, f"the page's live memory grew by {grown} KiB for a file 255 MiB larger")
 
 
+def main_single():
+    """The one-file edition, opened from the disk: the same conversions, saves
+    and module as the site's, the list and the keyboard, and no request but
+    the page's own file."""
+    os.makedirs(out, exist_ok=True)
+    downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
+    fixtures = tempfile.mkdtemp(prefix="krivelan-files-")
+    files = make_files(fixtures)
+    driver = browser.start_browser(downloads)
+    try:
+        url = browser.single_file_url(site)
+        page = browser.Page(driver, url)
+        run_table(page, url, files, downloads)
+        run_audition(page, url, files)
+        # The private file system that stands in for a chosen folder is not
+        # there for a page opened from the disk: its saves are the ZIP's.
+        run_one_module(page, url, files, downloads, folders=False)
+        strays = [address for address in page.requests() if address != url and not address.startswith(("blob:", "data:"))]
+        check(not strays, f"requests beside the page's own file: {strays}")
+        errors = page.console_errors()
+        check(not errors, f"errors in the browser's console: {errors}")
+    finally:
+        browser.end_session(driver, [], [downloads, fixtures])
+    return check.status("the one-file edition equals the native converter in every check")
+
+
 def main():
+    if site.endswith(".html"):
+        return main_single()
     os.makedirs(out, exist_ok=True)
     downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
     fixtures = tempfile.mkdtemp(prefix="krivelan-files-")

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {C4, C5, keyedSample, noteName, noteOfKey, sampleRate, TRACKER_KEYS} from
+import {C4, C5, keyedSample, keysHint, noteName, noteOfKey, sampleRate, TRACKER_KEYS, TRACKER_ROWS} from
   "../../../src/platform/web/site/tracker_keys.js";
 import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
 import {convertedExamples, packed, toneWav} from "./native_run.mjs";
@@ -20,6 +20,9 @@ test("two octaves: the lower row from Z as C-4, the upper row from Q as C-5, sha
   });
   assert.deepEqual(TRACKER_KEYS.map(({note}) => note), Array.from({length: 24}, (_, step) => C4 + step));
   for (const {code, note} of TRACKER_KEYS) assert.equal(press(code), note, code);
+  assert.deepEqual(TRACKER_ROWS.flat(), TRACKER_KEYS);
+  assert.equal(keysHint(), "Computer keys Z S X D C V G B H N J M play C-4 to B-4; "
+                           + "Q 2 W 3 E R 5 T 6 Y 7 U play C-5 to B-5.");
 });
 
 test("a key plays no note when repeating, with a modifier, typed into a field, or off the two rows", () => {

@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 import test from "node:test";
 
 import {pcmSamples} from "../../../src/platform/web/site/pcm.js";
-import {columnExtremes, drawPicture, pictureOf, xOf} from "../../../src/platform/web/site/waveform.js";
+import {aroundStart, columnExtremes, cutSpan, drawPicture, pictureOf, xOf} from
+  "../../../src/platform/web/site/waveform.js";
 import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
 import {convertedExamples, reportedCut} from "./native_run.mjs";
 
@@ -94,7 +95,7 @@ test("a picture without a loop has no loop marks; a mark at the very end stays o
   drawPicture(context, picture, 20, colours);
   assert.deepEqual(context.filled.filter(({style}) => style === "loop" || style === "edge"), []);
   assert.deepEqual(context.filled.filter(({style}) => style === "start").map(({x}) => x), [49]);
-  assert.equal(xOf({width: 50, frames: 0}, 0), 0);
+  assert.equal(xOf({width: 50, from: 0, frames: 0}, 0), 0);
 });
 
 test("a named loop's label is drawn in the loop marks' colour at its start, or up to its end at the right edge", () => {
@@ -108,4 +109,46 @@ test("a named loop's label is drawn in the loop marks' colour at its start, or u
   assert.deepEqual(texts({from: 10, to: 50, label: "stored loop"}), [["edge", "stored loop", 23]]);
   assert.deepEqual(texts({from: 80, to: 95, label: "stored loop"}), [["edge", "stored loop", 190 - 3 - 66]]);
   assert.deepEqual(texts({from: 10, to: 50, label: ""}), []);
+});
+
+const COLOURS = {background: "bg", trimmed: "cut", loop: "loop", wave: "wave", start: "start", loopEdge: "edge"};
+
+test("a cut narrower than a pixel is drawn narrowest pixels wide, the start mark just beside it", () => {
+  // 25 frames of 100,000 on 600 pixels: 0.15 of a pixel.
+  const picture = pictureOf(new Int16Array(100000), {length: 100000 - 25, loopType: "none"}, 600);
+  for (const [narrowest, expected] of [[undefined, 3], [6, 6]]) {
+    const context = recordingContext();
+    drawPicture(context, picture, 20, COLOURS, narrowest);
+    const cut = context.filled.filter(({style}) => style === "cut");
+    assert.deepEqual(cut.map(({x, width}) => [x, width]), [[0, expected]], `narrowest ${narrowest}`);
+    assert.deepEqual(context.filled.filter(({style}) => style === "start").map(({x}) => x), [expected]);
+    assert.deepEqual(cutSpan(picture, expected), {left: 0, right: expected});
+  }
+  // An uncut file has no cut drawn; a wide cut keeps its own width.
+  assert.equal(cutSpan(pictureOf(new Int8Array(100), {length: 100, loopType: "none"}, 50)), null);
+  assert.deepEqual(cutSpan(pictureOf(new Int8Array(100), {length: 60, loopType: "none"}, 50)), {left: 0, right: 20});
+});
+
+test("the view around the start: 50 ms, centred on the start where the file lets it, within the file", () => {
+  // start, frames, rate: from, to.
+  const cases = [[10000, 44100, 44100, {from: 8898, to: 11103}], [25, 44100, 44100, {from: 0, to: 2205}],
+                 [44000, 44100, 44100, {from: 41895, to: 44100}], [30, 100, 8000, {from: 0, to: 100}],
+                 [0, 0, 22050, {from: 0, to: 0}]];
+  for (const [start, frames, rate, expected] of cases) {
+    assert.deepEqual(aroundStart(start, frames, rate), expected, `${start} of ${frames} at ${rate} Hz`);
+  }
+});
+
+test("a view shows its own frames: columns, cut and marks from its first frame, marks beyond it left out", () => {
+  const samples = Int16Array.from({length: 1000}, (_, i) => (i < 300 ? 0 : i % 2 ? 8192 : -8192));
+  const sample = {length: 700, loopType: "forward", loopStart: 100, loopLength: 500};
+  const picture = pictureOf(samples, sample, 100, {frames: 1000, end: 1000, view: {from: 250, to: 450}});
+  assert.deepEqual([picture.from, picture.frames, picture.start, picture.loop],
+                   [250, 200, 300, {from: 400, to: 900, label: ""}]);
+  assert.deepEqual(picture.columns, columnExtremes(samples.subarray(250, 450), 100));
+  assert.deepEqual([xOf(picture, 250), xOf(picture, 300), xOf(picture, 900)], [0, 25, 100]);
+  const context = recordingContext();
+  drawPicture(context, picture, 20, COLOURS);
+  const of = (style) => context.filled.filter((rect) => rect.style === style).map(({x, width}) => [x, width]);
+  assert.deepEqual([of("cut"), of("start"), of("loop"), of("edge")], [[[0, 25]], [[25, 1]], [[75, 25]], [[75, 1]]]);
 });

@@ -9,6 +9,7 @@ import {saveAsOneModule} from "./one_module.js";
 import {createResults} from "./results.js";
 import {conversionOf, createRunner} from "./runner.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
+import {startWorker} from "./worker_start.js";
 
 const element = (id) => document.getElementById(id);
 
@@ -86,7 +87,7 @@ function bringIntoView(section) {
   window.scrollBy(0, Math.floor(top));
 }
 
-const runner = createRunner(() => new Worker("worker/worker.js", {type: "module"}), {
+const runner = createRunner(startWorker, {
   console(ops) {
     grid.apply(ops);
     drawSoon();
@@ -125,6 +126,19 @@ element("run").addEventListener("submit", (event) => {
   grid.reset();
   runOnNothing = picked.files.length === 0;
   runner.run(picked, args, pack);
+});
+
+// The results list's box leaves room in the window for the Listen panel
+// above it (style.css).
+new ResizeObserver(() => {
+  element("results").style.setProperty("--listen-height", `${element("audition").offsetHeight}px`);
+}).observe(element("audition"));
+
+// On a narrow screen the console keeps its text legible and scrolls
+// sideways, or shows all 80 columns in smaller text (style.css).
+element("fit-report").addEventListener("click", (event) => {
+  const fit = element("screen").classList.toggle("fit");
+  event.currentTarget.setAttribute("aria-pressed", String(fit));
 });
 
 for (const id of ["pick-files", "pick-folder"]) {

@@ -10,6 +10,12 @@
 // in view), and only the selected entry keeps its decoded instrument, for
 // the tracker keyboard.
 //
+// Each picture has a legend under it in the picture's own colours (what was
+// cut, where the instrument starts, the loop, a stored loop); hovered or
+// focused, it tells the cut's size in samples under the cut, and Zoom to the
+// start (or the + key on the picture or its buttons, - for back) shows the
+// 50 ms around the start instead of the whole file.
+//
 // A run of 10,000 files keeps 10,000 small records (what an entry needs of
 // the worker's record, and the XI file's output once the run is done) but
 // elements for one page of entries only: a run longer than a page shows
@@ -41,7 +47,8 @@
 import {decodeXi, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
 import {pcmSamples} from "./pcm.js";
 import {noteName} from "./tracker_keys.js";
-import {drawPicture, pictureOf} from "./waveform.js";
+import {aroundStart, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS} from
+  "./waveform.js";
 
 const PICTURE_WIDTH = 600;
 const PICTURE_HEIGHT = 64;
@@ -156,6 +163,45 @@ function paragraph(className, text) {
   return made;
 }
 
+function span(className, text = "") {
+  const made = document.createElement("span");
+  made.className = className;
+  made.textContent = text;
+  return made;
+}
+
+// What a file's picture shows, in the words of its legend and of its label
+// for screen readers.
+function legendOf(record) {
+  const items = [];
+  if (record.cutSamples > 0) items.push(["cut", "cut"]);
+  items.push(["start", "start"]);
+  if (record.storedLoop) items.push(["loop", "stored loop"]);
+  else if (record.outcome === "loop") items.push(["loop", "loop"]);
+  const legend = document.createElement("p");
+  legend.className = "legend";
+  for (const [kind, words] of items) legend.append(span(`swatch ${kind}`), span("words", words));
+  return legend;
+}
+
+// The cut's size under it, at middle percent of the picture's width: from
+// there to the right on the left half, up to there on the right half, so
+// that it never runs off the page.
+function pointAt(size, middle, samples) {
+  const words = `${count(samples)} samples cut`;
+  const left = middle < 50;
+  Object.assign(size.style, left ? {left: `${middle}%`, right: ""} : {left: "", right: `${100 - middle}%`});
+  size.textContent = left ? `▲ ${words}` : `${words} ▲`;
+}
+
+function pictureLabel(record, zoomed) {
+  const shown = zoomed ? `the ${ZOOM_SECONDS * 1000} ms around the start of ${record.wavName}` : record.wavName;
+  const cut = record.cutSamples > 0 ? `; the dark red part, ${count(record.cutSamples)} samples, is cut` : "";
+  const loop = record.storedLoop ? `; the teal span between the cyan marks is the stored loop (${record.storedLoop})`
+    : record.outcome === "loop" ? "; the teal span between the cyan marks is the loop" : "";
+  return `Waveform of ${shown}${cut}; the yellow line is where the instrument starts${loop}`;
+}
+
 const copyNote = () =>
   paragraph("plays-copy", "Play original plays the mono copy: the browser cannot decode the file as recorded.");
 
@@ -188,6 +234,17 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   const pages = pagesOf(list, turn);
 
   const isInstrument = (entry) => entry.files.length > 1;
+  // The legend's colours are the picture's.
+  for (const [name, colour] of Object.entries(PICTURE_COLOURS)) list.style.setProperty(`--picture-${name}`, colour);
+
+  // A file's picture of the frames in view (all of them unless given), from
+  // its WAV data or its copy.
+  async function pictureOfFile({record}, sample, view) {
+    const read = record.changed ? copyOf(record) : wavFile(record.wavName);
+    return pictureOf(await wavSamples(read, record), sample, PICTURE_WIDTH,
+                     {frames: framesOf(record), end: endOf(record), view,
+                      loopLabel: record.storedLoop ? "stored loop" : ""});
+  }
 
   // Works out the pictures of an entry's files from its XI file's headers
   // over the WAV's data, and marks each file with what its picture is drawn
@@ -199,12 +256,12 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const blob = entry.output.blob;
     const instrument = readXiHeader(new Uint8Array(await blob.slice(0, LONGEST_XI_HEADER).arrayBuffer()));
     const counted = instrument.samples.length === files.length;
-    const pictures = await Promise.all(files.map(async ({record, element}, index) => {
+    const pictures = await Promise.all(files.map(async (file, index) => {
+      const {record, element} = file;
       const sample = instrument.samples[index] ?? instrument.samples[0];
-      const read = record.changed ? copyOf(record) : wavFile(record.wavName);
-      const picture = pictureOf(await wavSamples(read, record), sample, PICTURE_WIDTH,
-                                {frames: framesOf(record), end: endOf(record),
-                                 loopLabel: record.storedLoop ? "stored loop" : ""});
+      const picture = await pictureOfFile(file, sample);
+      file.sample = sample;
+      file.pictures = {whole: picture, start: null};
       const agreed = counted && agrees(sample, record) && picture.trimmed.to === record.cutSamples;
       Object.assign(element.dataset, {trimmedTo: picture.trimmed.to, start: picture.start, agrees: agreed,
                                       loop: picture.loop ? `${picture.loop.from}-${picture.loop.to}` : ""});
@@ -218,7 +275,34 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const agreed = pictures.every((made) => made.agreed);
     if (isInstrument(entry)) item.dataset.agrees = agreed;
     if (!agreed) item.append(paragraph("mismatch", "The XI file does not match the report."));
-    return pictures.map((made) => made.picture);
+  }
+
+  // The picture the file shows, whole or around its start, with the cut at
+  // least NARROWEST_CUT pixels wide on the screen too, and the cut's size
+  // under it.
+  function draw(file) {
+    const {canvas, tip, pictures} = file;
+    const picture = file.zoomed ? pictures.start : pictures.whole;
+    Object.assign(canvas, {width: PICTURE_WIDTH, height: PICTURE_HEIGHT});
+    const onScreen = canvas.clientWidth > 0 ? Math.ceil((NARROWEST_CUT * PICTURE_WIDTH) / canvas.clientWidth) : 0;
+    const narrowest = Math.max(NARROWEST_CUT, onScreen);
+    drawPicture(canvas.getContext("2d"), picture, PICTURE_HEIGHT, PICTURE_COLOURS, narrowest);
+    const cut = cutSpan(picture, narrowest);
+    tip.hidden = !cut;
+    if (cut) pointAt(tip.firstChild, (100 * (cut.left + cut.right)) / 2 / PICTURE_WIDTH, file.record.cutSamples);
+    canvas.setAttribute("aria-label", pictureLabel(file.record, file.zoomed));
+  }
+
+  // Between the whole file and the 50 ms around its start; the second
+  // picture is made from the samples, read again, when first asked for.
+  async function zoom(file, zoomed) {
+    if (!file.pictures || file.zoomed === zoomed) return;
+    const {record, pictures} = file;
+    const {start, frames} = pictures.whole;
+    pictures.start ??= await pictureOfFile(file, file.sample, aroundStart(start, frames, record.sampleRate));
+    file.zoomed = zoomed;
+    file.zoomButton.textContent = zoomed ? "Whole file (-)" : "Zoom to the start (+)";
+    draw(file);
   }
 
   // A canvas in view holds its pixels; one out of view gives them up and
@@ -230,12 +314,11 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
       return;
     }
     view.picture ??= makePictures(view);
-    view.picture.then((pictures) => {
-      canvases.forEach((canvas, index) => {
-        if (canvas.width !== 0) return;
-        Object.assign(canvas, {width: PICTURE_WIDTH, height: PICTURE_HEIGHT});
-        drawPicture(canvas.getContext("2d"), pictures[index], PICTURE_HEIGHT);
-      });
+    view.picture.then(() => {
+      for (const file of view.files) {
+        if (file.canvas?.width === 0) draw(file);
+        if (file.zoomButton) file.zoomButton.disabled = false;
+      }
     }, (error) => {
       if (!view.item.querySelector(".mismatch")) {
         view.item.append(paragraph("mismatch", `No picture: ${error.message}`));
@@ -256,12 +339,12 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     shown[selected - first]?.item.removeAttribute("aria-current");
     selected = index;
     shown[index - first].item.setAttribute("aria-current", "true");
-    const {output, xiName} = entries[index];
+    const {output, xiName, files} = entries[index];
     audition.select(output ? {
       name: xiName,
       // Decoded when first played, and let go with the selection.
       instrument: async () => decodeXi(await output.blob.arrayBuffer()),
-    } : null);
+    } : {name: files[0].wavName});
   }
 
   // A changed file sounds as recorded, in all of its channels, where the
@@ -292,6 +375,19 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     });
   }
 
+  // + zooms the picture of the file whose picture or buttons have the
+  // focus to its start, - shows it whole again.
+  const ZOOM_KEYS = new Map([["+", true], ["-", false]]);
+  list.addEventListener("keydown", (event) => {
+    const zoomed = ZOOM_KEYS.get(event.key);
+    const item = event.target.closest("li");
+    if (zoomed === undefined || !item || event.ctrlKey || event.altKey || event.metaKey) return;
+    const file = shown[item.dataset.index - first]?.files.find(({element}) => element.contains(event.target));
+    if (!file?.canvas) return;
+    event.preventDefault();
+    zoom(file, zoomed);
+  });
+
   // One file's part of an entry, in element: its numbers and outcome, what
   // was changed, its picture, and Play original into controls.
   function fileOf(index, record, element, controls, titled) {
@@ -314,14 +410,20 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
                                     change: record.changed ? record.change : "",
                                     wouldChange: record.changed ? "" : record.change,
                                     storedLoop: record.storedLoop});
-    const file = {record, element, canvas: null};
+    const file = {record, element, canvas: null, tip: null, zoomButton: null, zoomed: false, sample: null,
+                  pictures: null};
     if (CONVERTED.has(record.outcome)) {
-      file.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT});
+      file.canvas = Object.assign(document.createElement("canvas"), {width: 0, height: PICTURE_HEIGHT, tabIndex: 0});
       file.canvas.setAttribute("role", "img");
-      const stored = record.storedLoop
-        ? `; between the cyan marks, the stored loop (${record.storedLoop}) it plays` : "";
-      file.canvas.setAttribute("aria-label", `Waveform of ${record.wavName}; the shaded part is cut${stored}`);
-      element.append(file.canvas);
+      file.canvas.setAttribute("aria-label", pictureLabel(record, false));
+      // Shown while the picture is hovered or focused; the label says it already.
+      const tip = paragraph("cut-tip", "");
+      tip.setAttribute("aria-hidden", "true");
+      tip.append(span("size"));
+      file.tip = tip;
+      element.append(file.canvas, tip, legendOf(record));
+      file.zoomButton = button("Zoom to the start (+)", "zoom", () => zoom(file, !file.zoomed));
+      file.zoomButton.disabled = true;
     }
     if (record.dataSize >= record.bits / 8 && (record.bits === 8 || record.bits === 16) && record.sampleRate > 0) {
       controls.append(button("Play original", "play-original", () => {
@@ -330,6 +432,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
         return playOriginal(file);
       }));
     }
+    if (file.zoomButton) controls.append(file.zoomButton);
     if (record.playsCopy) element.append(copyNote());
     return file;
   }

@@ -12,10 +12,12 @@ const LOWER_ROW = ["KeyZ", "KeyS", "KeyX", "KeyD", "KeyC", "KeyV", "KeyG", "KeyB
 const UPPER_ROW = ["KeyQ", "Digit2", "KeyW", "Digit3", "KeyE", "KeyR", "Digit5", "KeyT", "Digit6", "KeyY", "Digit7",
                    "KeyU"];
 
-// Every key in the order of its note: {code, label, note}, the label being
-// the key's letter or digit on a QWERTY keyboard.
-export const TRACKER_KEYS = [[LOWER_ROW, C4], [UPPER_ROW, C5]].flatMap(([row, first]) =>
+// The two rows, an octave each, and every key in the order of its note:
+// {code, label, note}, the label being the key's letter or digit on a
+// QWERTY keyboard.
+export const TRACKER_ROWS = [[LOWER_ROW, C4], [UPPER_ROW, C5]].map(([row, first]) =>
   row.map((code, step) => ({code, label: code.replace(/^(Key|Digit)/, ""), note: first + step})));
+export const TRACKER_KEYS = TRACKER_ROWS.flat();
 
 const NOTE_OF_CODE = new Map(TRACKER_KEYS.map(({code, note}) => [code, note]));
 const NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"];
@@ -23,6 +25,13 @@ const NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#",
 // "C-4", "C#4", ... as a tracker's pattern shows a note.
 export function noteName(note) {
   return `${NAMES[note % 12]}${Math.floor(note / 12)}`;
+}
+
+// Every key in words, row by row: "Z S X ... M play C-4 to B-4; ...".
+export function keysHint() {
+  const rows = TRACKER_ROWS.map((row) =>
+    `${row.map(({label}) => label).join(" ")} play ${noteName(row[0].note)} to ${noteName(row.at(-1).note)}`);
+  return `Computer keys ${rows.join("; ")}.`;
 }
 
 // What a key press plays: its note, or null for a key that plays none, one

@@ -1,9 +1,12 @@
 // The picture of one converted file: the WAV's waveform, with the part the
 // trim cut shaded, a mark where the instrument starts and, for a loop, the
-// loop's span, named by its label (a loop stored in the file says so).
+// loop's span, named by its label (a loop stored in the file says so). It
+// shows the whole file, or a view of it: the 50 ms around the start, where
+// the start at a zero crossing can be seen.
 // pictureOf works out what is drawn, drawPicture draws it; the picture keeps
 // per pixel column only the lowest and highest sample, so the samples
-// themselves can be let go once it is made.
+// themselves can be let go once it is made. PICTURE_COLOURS are the one
+// place for the picture's colours, which its legend shows too.
 import {fullScaleOf} from "./pcm.js";
 
 // Where the sample lies in the WAV's data, in frames: the converter keeps
@@ -46,19 +49,32 @@ export function columnExtremes(samples, width, frames = samples.length) {
 // WAV frames. frames is the number of frames the WAV's data chunk declares
 // (wavSamples may hold fewer); end, the frame the sample's data end before:
 // the data's end, less the last frame of a prepared loop, unless a stored
-// loop ended them earlier. loopLabel names the loop on the picture.
+// loop ended them earlier. loopLabel names the loop on the picture. view,
+// the frames shown (all of them unless given), starts the picture at
+// picture.from and spans picture.frames of them.
 export function pictureOf(wavSamples, sample, width,
                           {frames = wavSamples.length, end = frames - (sample.loopType === "forward" ? 1 : 0),
-                           loopLabel = ""} = {}) {
+                           loopLabel = "", view = {from: 0, to: frames}} = {}) {
   const {start, loop} = placement(sample, end);
+  const shown = view.to - view.from;
   return {
     width,
-    frames,
-    columns: columnExtremes(wavSamples, width, frames),
+    from: view.from,
+    frames: shown,
+    columns: columnExtremes(wavSamples.subarray(view.from), width, shown),
     trimmed: {from: 0, to: start},
     start,
     loop: loop && {...loop, label: loopLabel},
   };
+}
+
+export const ZOOM_SECONDS = 0.05;
+
+// The frames of the ZOOM_SECONDS around the start, within the file's frames.
+export function aroundStart(start, frames, rate) {
+  const span = Math.min(frames, Math.max(1, Math.round(ZOOM_SECONDS * rate)));
+  const from = Math.min(Math.max(0, start - Math.floor(span / 2)), frames - span);
+  return {from, to: from + span};
 }
 
 export const PICTURE_COLOURS = {
@@ -72,17 +88,37 @@ export const PICTURE_COLOURS = {
 
 // The horizontal position of a frame on the picture, within its width.
 export function xOf(picture, frame) {
-  const x = picture.frames > 0 ? (frame * picture.width) / picture.frames : 0;
+  const x = picture.frames > 0 ? ((frame - picture.from) * picture.width) / picture.frames : 0;
   return Math.min(picture.width, Math.max(0, x));
 }
+
+const inView = (picture, frame) => frame >= picture.from && frame <= picture.from + picture.frames;
 
 function band(context, picture, from, to, height) {
   const left = xOf(picture, from);
   context.fillRect(left, 0, xOf(picture, to) - left, height);
 }
 
+function markAt(context, picture, x, height) {
+  context.fillRect(Math.min(picture.width - 1, Math.floor(x)), 0, 1, height);
+}
+
+// A mark outside the view is left out, rather than drawn at its edge.
 function mark(context, picture, frame, height) {
-  context.fillRect(Math.min(picture.width - 1, Math.floor(xOf(picture, frame))), 0, 1, height);
+  if (inView(picture, frame)) markAt(context, picture, xOf(picture, frame), height);
+}
+
+// A cut is drawn at least this many pixels wide, so that a cut of a few
+// samples shows beside the start mark instead of under it.
+export const NARROWEST_CUT = 3;
+
+// Where the cut is drawn, from left to right in pixels, the start mark
+// standing at right; null for a file that was not cut.
+export function cutSpan(picture, narrowest = NARROWEST_CUT) {
+  const {trimmed} = picture;
+  if (trimmed.to <= trimmed.from || !inView(picture, trimmed.to)) return null;
+  const left = xOf(picture, trimmed.from);
+  return {left, right: Math.min(picture.width, Math.max(xOf(picture, trimmed.to), left + narrowest))};
 }
 
 // The loop's name at the top of its span, inside the picture: from its
@@ -97,13 +133,17 @@ function label(context, picture, loop) {
 }
 
 // Draws the picture on a canvas's 2D context, from its top left corner,
-// picture.width pixels wide and height pixels high.
-export function drawPicture(context, picture, height, colours = PICTURE_COLOURS) {
-  const {width, columns, trimmed, start, loop} = picture;
+// picture.width pixels wide and height pixels high, a cut at least narrowest
+// pixels wide.
+export function drawPicture(context, picture, height, colours = PICTURE_COLOURS, narrowest = NARROWEST_CUT) {
+  const {width, columns, start, loop} = picture;
   context.fillStyle = colours.background;
   context.fillRect(0, 0, width, height);
-  context.fillStyle = colours.trimmed;
-  band(context, picture, trimmed.from, trimmed.to, height);
+  const cut = cutSpan(picture, narrowest);
+  if (cut) {
+    context.fillStyle = colours.trimmed;
+    context.fillRect(cut.left, 0, cut.right - cut.left, height);
+  }
   if (loop) {
     context.fillStyle = colours.loop;
     band(context, picture, loop.from, loop.to, height);
@@ -124,5 +164,6 @@ export function drawPicture(context, picture, height, colours = PICTURE_COLOURS)
     if (loop.label) label(context, picture, loop);
   }
   context.fillStyle = colours.start;
-  mark(context, picture, start, height);
+  if (cut) markAt(context, picture, cut.right, height);
+  else mark(context, picture, start, height);
 }

@@ -2,6 +2,7 @@
 // (src/platform/web/host.h) answered from the picked files, with the XI files
 // and the changed copies that files were converted from kept as Blobs, and
 // the console grid's operations passed on to the page.
+import {isKept} from "./edition.js";
 
 // A file up to this long is copied into the worker as it is written and
 // counts as kept once its copy is made: making a Blob and reading it back
@@ -28,20 +29,6 @@ function bytesKey(bytes) {
   let key = "";
   for (const byte of bytes) key += String.fromCharCode(byte);
   return key;
-}
-
-// The browser keeps a Blob's bytes in memory or on disk while it has room;
-// without room the Blob is broken and every read of it fails. Reading the
-// last byte waits until the Blob is built, so a file the browser could not
-// keep fails like a full disk instead of failing later, when it is saved.
-async function isKept(blob) {
-  if (blob.size === 0) return true;
-  try {
-    await blob.slice(blob.size - 1).arrayBuffer();
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 function joinedCopies(copies, length) {

@@ -21,6 +21,7 @@ import createKrivelanPack from "./krivelan-pack.js";
 import {BANK_PROGRAM} from "./bank_run.js";
 import {createHost} from "./host.js";
 import {connectReader, createFileReading} from "./reading.js";
+import {startReader, wasmResponse} from "./edition.js";
 
 const CONVERTER = {create: createKrivelan, wasm: "krivelan.wasm", called: "the converter"};
 const PACK = {create: createKrivelanPack, wasm: "krivelan-pack.wasm", called: "krivelan-pack"};
@@ -29,7 +30,7 @@ const PROGRAMS = new Map([["krivelan", CONVERTER], ["krivelan-pack", PACK], ["kr
 // Loaded and compiled once when the worker starts, so that no run fetches
 // anything; a run says so when that failed.
 function compile(wasm) {
-  const compiled = fetch(wasm).then((response) => {
+  const compiled = wasmResponse(wasm).then((response) => {
     if (!response.ok) throw new Error(`${wasm}: ${response.status} ${response.statusText}`);
     return WebAssembly.compileStreaming(response);
   });
@@ -37,7 +38,7 @@ function compile(wasm) {
   return compiled;
 }
 const compiledModules = new Map([...PROGRAMS.values()].map((program) => [program, compile(program.wasm)]));
-const reader = connectReader(new Worker("reader.js", {type: "module"}));
+const reader = connectReader(startReader());
 
 let current = null;  // the run under way
 let picked = {files: [], folders: []};  // the files the page last gave
@@ -62,6 +63,9 @@ async function convert({run, files, folders, args, program: name = "krivelan", r
     program.create({
       arguments: args,
       host,
+      // The glue fetches nothing itself; a file name keeps it from making a
+      // URL of its own, which a worker made from a Blob cannot resolve.
+      locateFile: (name) => name,
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
         return {};
