@@ -199,7 +199,7 @@ def main():
     make_files(wavs)
     lines = {mode: convert(wavs, os.path.join(served, mode), arguments)
              for mode, arguments in (("normal", ["*.WAV"]), ("idiot", ["*.WAV", "-1"]))}
-    shutil.copytree(os.path.join(source, "src", "platform", "web", "site"), os.path.join(served, "site"))
+    shutil.copytree(os.path.join(source, "src", "page"), os.path.join(served, "site"))
     for name in ("audition_page.html", "audition_page.js"):
         shutil.copy(os.path.join(here, name), served)
     server = browser.serve(served)
