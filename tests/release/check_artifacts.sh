@@ -309,10 +309,13 @@ same_as windows deb
 
 echo "== web edition zip in headless Chromium"
 entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
-# The page's modules and the worker's as the source tree holds them, fflate,
-# and each program as WebAssembly in the worker's folder.
-page_modules=$(ls -A "$source_tree/src/platform/web/site" 2>/dev/null) || fail "the source tree holds no page"
-worker_modules=$(ls -A "$source_tree/src/platform/web/worker" 2>/dev/null) || fail "the source tree holds no worker"
+# The page's modules as the source tree holds them (not its build's files),
+# fflate, the two workers, each one script, and each program as WebAssembly
+# in the workers' folder.
+page_modules=$(ls -A "$source_tree/src/page" 2>/dev/null |
+               grep -v -x -e CMakeLists.txt -e 'package.*[.]json' -e '.*[.]cmake' -e worker) ||
+    fail "the source tree holds no page"
+worker_modules="worker.js reader.js"
 expected_entries=$({
     printf "$web/%s\n" "" LICENSE-fflate.txt LICENSE.txt fflate.js $page_modules worker/
     printf "$web/worker/%s\n" $worker_modules

@@ -40,13 +40,45 @@ async function render(seconds, play, stopAt) {
   return {samples, ended: await Promise.race([voice.ended.then(() => true), moment])};
 }
 
+// A stretch of this many exact zeros inside a tone is a dropout of the
+// engine's rendering, not of the instrument: WebKit's OfflineAudioContext now
+// and then renders a stretch of silence in the middle of a buffer, after
+// which the tone goes on with its phase moved.
+const DROPOUT = 32;
+
+// The stretches of samples between first and last that hold no dropout; the
+// silence before a tone starts or after it ends is none.
+function stretchesWithoutDropouts(samples, start, end) {
+  let first = start;
+  let last = end;
+  while (first < last && samples[first] === 0) ++first;
+  while (last > first && samples[last - 1] === 0) --last;
+  const stretches = [];
+  let from = first;
+  let zeros = 0;
+  for (let i = first; i < last; ++i) {
+    zeros = samples[i] === 0 ? zeros + 1 : 0;
+    if (zeros === DROPOUT) {
+      stretches.push([from, i - DROPOUT]);
+      while (i < last && samples[i] === 0) ++i;
+      from = i;
+    }
+  }
+  stretches.push([from, last]);
+  return stretches;
+}
+
 // The frequency of a steady tone: its rising zero crossings, placed between
 // samples by linear interpolation, and the slope of the straight line fitted
-// to them by least squares, which is the period.
+// to them by least squares, which is the period; measured over the longest
+// stretch without a dropout, whose number it gives as well.
 function frequencyOf(samples) {
+  const stretches = stretchesWithoutDropouts(samples, SETTLE_SECONDS * RENDER_RATE,
+                                             samples.length - SETTLE_SECONDS * RENDER_RATE);
+  const [first, last] = stretches.reduce((longest, stretch) =>
+    (stretch[1] - stretch[0] > longest[1] - longest[0] ? stretch : longest));
   const crossings = [];
-  const last = samples.length - SETTLE_SECONDS * RENDER_RATE;
-  for (let i = SETTLE_SECONDS * RENDER_RATE; i < last; ++i) {
+  for (let i = first + 1; i < last; ++i) {
     const before = samples[i - 1];
     const after = samples[i];
     const time = i - 1 + before / (before - after);
@@ -61,7 +93,7 @@ function frequencyOf(samples) {
     covariance += (k - middle) * (time - mean);
     variance += (k - middle) ** 2;
   });
-  return RENDER_RATE / (covariance / variance);
+  return {frequency: RENDER_RATE / (covariance / variance), dropouts: stretches.length - 1};
 }
 
 function peakOf(samples, fromSeconds, toSeconds) {
@@ -82,10 +114,11 @@ window.audition = {
   async measurePlay(url, note = C5, seconds = 1) {
     const instrument = await instrumentOf(url);
     const {samples} = await render(seconds, (player) => player.play(instrument, note));
-    return {...header(instrument), frequency: frequencyOf(samples)};
+    return {...header(instrument), ...frequencyOf(samples)};
   },
 
-  // The frequency a WAV file's own samples sound at their own rate.
+  // The frequency a WAV file's own samples sound at their own rate, and the
+  // engine's dropouts around which it was measured.
   async measureOriginal(url, bits, rate, seconds = 1) {
     const samples = await wavSamplesOf(url, bits);
     return frequencyOf((await render(seconds, (player) => player.playOriginal(samples, rate))).samples);

@@ -94,6 +94,20 @@ def convert(wavs, folder, arguments):
     return {line.split()[0]: line for line in report.splitlines() if line.strip()}
 
 
+# WebKit's OfflineAudioContext now and then renders a stretch of silence
+# inside a buffer that the others render whole; the tone is then measured on
+# the longest stretch without such a dropout. Elsewhere a dropout is a fault.
+DROPOUTS_SEEN = {"webkit"}
+
+
+def dropouts_note(played, what):
+    """Checks that a dropout inside the tone is one of the engine's own, and
+    says how many there were."""
+    count = played["dropouts"]
+    check(count == 0 or browser.ENGINE_NAME in DROPOUTS_SEEN, f"{what}: {count} stretches of silence inside the tone")
+    return f" (measured around {count} dropout{'s' if count > 1 else ''} of the engine's rendering)" if count else ""
+
+
 def check_pitch(page, mode, lines):
     for rate in RATES:
         for bits in (8, 16):
@@ -103,8 +117,8 @@ def check_pitch(page, mode, lines):
             by_rule = cents(played["frequency"], TONE_HZ * on_c5 / rate)
             by_tone = cents(played["frequency"], TONE_HZ)
             print(f"{mode:6} {name:12} relative note {played['relativeNote']:3} finetune {played['finetune']:3}: "
-                  f"{played['frequency']:.4f} Hz, {by_rule:+.4f} cent from the rule, {by_tone:+.4f} from 441 Hz",
-                  flush=True)
+                  f"{played['frequency']:.4f} Hz, {by_rule:+.4f} cent from the rule, {by_tone:+.4f} from 441 Hz"
+                  f"{dropouts_note(played, f'{mode} {name}')}", flush=True)
             check(played["bits"] == bits and played["loopType"] == "none", f"{mode} {name}: decoded as {played}")
             check("idiot mode" in lines[name] if mode == "idiot" else "cutted samples" in lines[name],
                   f"{mode} {name}: the native report says {lines[name]!r}")
@@ -117,7 +131,11 @@ def check_originals(page):
     for rate in RATES:
         for bits in (8, 16):
             name = tone_name(rate, bits)
-            off = cents(page.call("measureOriginal", f"wav/{name}", bits, rate), TONE_HZ)
+            played = page.call("measureOriginal", f"wav/{name}", bits, rate)
+            off = cents(played["frequency"], TONE_HZ)
+            note = dropouts_note(played, f"{name} played as recorded")
+            if note:
+                print(f"{name} played as recorded{note}", flush=True)
             worst = max(worst, abs(off))
             check(abs(off) < 0.1, f"{name} played as recorded: {off:+.4f} cent from 441 Hz")
     print(f"the WAV files played as recorded: at most {worst:.4f} cent from 441 Hz", flush=True)
@@ -133,10 +151,12 @@ def check_keys(page):
     if not check(notes == [C5, C5 + 2, C4], f"the keys Q, W, Z and the same typed into a field gave notes {notes}"):
         return
     xi = f"normal/{tone_name(44100, 16)[:-4]}.XI"
-    on_c5 = page.call("measurePlay", xi, C5)["frequency"]
+    on_c5 = page.call("measurePlay", xi, C5)
+    dropouts_note(on_c5, "C-5")
     for key, note, ratio in (("Q", C5, 1), ("W", C5 + 2, 2 ** (2 / 12)), ("Z", C4, 0.5)):
-        off = cents(page.call("measurePlay", xi, note)["frequency"] / on_c5, ratio)
-        print(f"key {key}: {off:+.4f} cent from its ratio to C-5", flush=True)
+        played = page.call("measurePlay", xi, note)
+        off = cents(played["frequency"] / on_c5["frequency"], ratio)
+        print(f"key {key}: {off:+.4f} cent from its ratio to C-5{dropouts_note(played, f'key {key}')}", flush=True)
         check(abs(off) < 0.1, f"key {key}: {off:+.4f} cent from its ratio to C-5")
 
 
@@ -199,7 +219,7 @@ def main():
     make_files(wavs)
     lines = {mode: convert(wavs, os.path.join(served, mode), arguments)
              for mode, arguments in (("normal", ["*.WAV"]), ("idiot", ["*.WAV", "-1"]))}
-    shutil.copytree(os.path.join(source, "src", "platform", "web", "site"), os.path.join(served, "site"))
+    shutil.copytree(os.path.join(source, "src", "page"), os.path.join(served, "site"))
     for name in ("audition_page.html", "audition_page.js"):
         shutil.copy(os.path.join(here, name), served)
     server = browser.serve(served)

@@ -11,10 +11,10 @@ import {pathToFileURL} from "node:url";
 if (isMainThread) register(import.meta.url);
 
 const build = process.env.KRIVELAN_WEB_BUILD ?? new URL("../../../build-web", import.meta.url).pathname;
-const fflate = pathToFileURL(`${build}/src/platform/web/npm/node_modules/fflate/esm/browser.js`).href;
+const fflate = pathToFileURL(`${build}/src/page/npm/node_modules/fflate/esm/browser.js`).href;
 
 export async function resolve(specifier, context, next) {
-  const fromSite = context.parentURL?.includes("/src/platform/web/site/");
+  const fromSite = context.parentURL?.includes("/src/page/");
   const isFflate = specifier === "fflate" || (specifier === "./fflate.js" && fromSite);
   return next(isFflate ? fflate : specifier, context);
 }

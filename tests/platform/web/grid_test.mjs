@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {createGrid, SCROLLBACK} from "../../../src/platform/web/site/grid.js";
+import {createGrid, SCROLLBACK} from "../../../src/page/grid.js";
 
 class StandInElement {
   children = [];

@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
+import {heldOutput} from "../../../src/page/xi_outputs.js";
 import {createHost} from "../../../src/platform/web/worker/host.js";
 
 const encoder = new TextEncoder();

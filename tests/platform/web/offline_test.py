@@ -34,7 +34,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import browser  # noqa: E402
 
 site, native_build = (os.path.abspath(p) for p in sys.argv[1:3])
-precache = os.path.join(os.path.dirname(__file__), "..", "..", "..", "src", "platform", "web", "precache.cmake")
+precache = os.path.join(os.path.dirname(__file__), "..", "..", "..", "src", "page", "precache.cmake")
 check = browser.Checks()
 
 

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {pickedFromDrop, pickedFromInput} from "../../../src/platform/web/site/picking.js";
+import {pickedFromDrop, pickedFromInput} from "../../../src/page/picking.js";
 
 const fileEntry = (name, where = "") => ({isDirectory: false, name, file: (resolve) => resolve({name, where})});
 

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {playedValues} from "../../../src/platform/web/site/player.js";
+import {playedValues} from "../../../src/page/player.js";
 
 test("a ping-pong loop plays forward, then backward, its last and first frames twice in a row", () => {
   const values = Int16Array.of(10, 11, 12, 13, 14, 15);

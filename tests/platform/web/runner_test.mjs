@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import test, {mock} from "node:test";
 
-import {conversionOf, createRunner} from "../../../src/platform/web/site/runner.js";
+import {conversionOf, createRunner} from "../../../src/page/runner.js";
 
 // The runner's wait for a worker to start runs on a clock the tests move.
 mock.timers.enable({apis: ["setTimeout"]});

@@ -7,7 +7,7 @@ import test from "node:test";
 
 import {unzipSync} from "fflate";
 
-import {canSaveIntoFolder, saveIntoFolder, zipArchive} from "../../../src/platform/web/site/saving.js";
+import {canSaveIntoFolder, saveIntoFolder, zipArchive} from "../../../src/page/saving.js";
 
 const bytesOf = (text) => new TextEncoder().encode(text);
 const outputsOf = (files) => Object.entries(files).map(([name, text]) => ({name, blob: new Blob([bytesOf(text)])}));

@@ -43,7 +43,7 @@ import browser  # noqa: E402
 
 site, native_build, axe, out = (os.path.abspath(p) for p in sys.argv[1:5])
 # The picture's colours, from the page's own source (the built site's is minified).
-WAVEFORM_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../src/platform/web/site/waveform.js")
+WAVEFORM_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../src/page/waveform.js")
 PICTURE_COLOURS = dict(re.findall(r'(\w+): "(#[0-9a-f]{6})"', re.search(
     r"PICTURE_COLOURS = \{(.*?)\}", open(WAVEFORM_SOURCE, encoding="utf-8").read(), re.S).group(1)))
 check = browser.Checks()

@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import test from "node:test";
 
 import {C4, C5, keyedSample, keysHint, noteName, noteOfKey, sampleRate, TRACKER_KEYS, TRACKER_ROWS} from
-  "../../../src/platform/web/site/tracker_keys.js";
-import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
+  "../../../src/page/tracker_keys.js";
+import {decodeXi} from "../../../src/page/xi_file.js";
 import {convertedExamples, packed, toneWav} from "./native_run.mjs";
 
 const press = (code, more = {}) => noteOfKey({code, target: {closest: () => null}, ...more});

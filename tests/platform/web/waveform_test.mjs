@@ -4,10 +4,10 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {pcmSamples} from "../../../src/platform/web/site/pcm.js";
+import {pcmSamples} from "../../../src/page/pcm.js";
 import {aroundStart, columnExtremes, cutSpan, drawPicture, pictureOf, xOf} from
-  "../../../src/platform/web/site/waveform.js";
-import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
+  "../../../src/page/waveform.js";
+import {decodeXi} from "../../../src/page/xi_file.js";
 import {convertedExamples, reportedCut} from "./native_run.mjs";
 
 const columns = (samples, width, frames) => {

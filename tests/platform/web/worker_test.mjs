@@ -1,4 +1,5 @@
-// The converter's worker (worker/worker.js with its host.js), under Node's
+// The converter's worker (src/page/worker/worker.js with the platform's
+// src/platform/web/worker/host.js), under Node's
 // test runner: the page's messages in, the worker's out, end to end. The
 // programs are stand-ins that call the host as the C++ web layer does
 // (src/platform/web/*.cpp); the reader worker is the real reader.js, in a
@@ -9,10 +10,11 @@ import {register} from "node:module";
 import test from "node:test";
 import {Worker as Thread} from "node:worker_threads";
 
-import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
+import {heldOutput} from "../../../src/page/xi_outputs.js";
 import {connectReader} from "../../../src/platform/web/worker/reading.js";
 
-const WORKER_FOLDER = new URL("../../../src/platform/web/worker/", import.meta.url);
+const WORKER_FOLDER = new URL("../../../src/page/worker/", import.meta.url);
+const READER = new URL("../../../src/platform/web/worker/reader.js", import.meta.url);
 const MIB = 1024 * 1024;
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -68,7 +70,7 @@ class ThreadWorker extends EventTarget {
     super();
     assert.deepEqual([url, options], ["reader.js", {type: "module"}]);
     this.thread = new Thread(new URL("data:text/javascript," + encodeURIComponent(THREAD)),
-                             {workerData: new URL(url, WORKER_FOLDER).href});
+                             {workerData: READER.href});
     this.thread.on("message", (data) => this.dispatchEvent(Object.assign(new Event("message"), {data})));
     this.thread.on("error", (error) => this.dies(`Uncaught ${error}`));
     ThreadWorker.started.push(this);

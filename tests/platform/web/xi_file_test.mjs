@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {pcmSamples} from "../../../src/platform/web/site/pcm.js";
-import {decodeXi, LONGEST_XI_HEADER, readXiHeader, XI_HEADER_SIZE, XiFileError} from "../../../src/platform/web/site/xi_file.js";
+import {pcmSamples} from "../../../src/page/pcm.js";
+import {decodeXi, LONGEST_XI_HEADER, readXiHeader, XI_HEADER_SIZE, XiFileError} from "../../../src/page/xi_file.js";
 import {convertedExamples, reportedCut} from "./native_run.mjs";
 
 // An XI file as the converter and krivelan-pack lay it out: the instrument

@@ -3,12 +3,13 @@
 // worker's script, and the reader worker is made from a Blob of its bundle.
 // WebKit lets a worker of a page opened from the disk neither start a worker
 // of its own nor read any Blob, not even one it made; there the page answers
-// the reads (worker_start.js), over a channel the worker opens to it.
+// the reads (src/page/single/worker_start.js), over a channel the worker
+// opens to it.
 import converter from "krivelan-single:site/worker/krivelan.wasm";
 import pack from "krivelan-single:site/worker/krivelan-pack.wasm";
 import bank from "krivelan-single:site/worker/krivelan-bank.wasm";
-import {isKept as isKeptHere} from "krivelan-single:site/worker/edition.js";
-import {connectReader} from "krivelan-single:site/worker/reading.js";
+import {isKept as isKeptHere} from "../worker/edition.js";
+import {connectReader} from "../worker/reading.js";
 import readerSource from "krivelan-single:reader";
 
 const WASM = new Map([["krivelan.wasm", converter], ["krivelan-pack.wasm", pack], ["krivelan-bank.wasm", bank]]);

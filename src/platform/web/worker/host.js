@@ -130,14 +130,14 @@ function createBatches() {
 }
 
 // How the page is given a held file: its Blob, a part of a batch's Blob, or
-// its copy (site/xi_outputs.js makes each a Blob when it is used).
+// its copy (src/page/xi_outputs.js makes each a Blob when it is used).
 function outputOf({name, blob, batch, start, end, bytes}) {
   if (blob) return {name, blob};
   return batch ? {name, batch, start, end} : {name, bytes};
 }
 
 // picked: the run's folder as the page picked it, {files: [{file, path}],
-//   folders: [name]}, one file to a name (site/picking.js decides which).
+//   folders: [name]}, one file to a name (src/page/picking.js decides which).
 // reading: createFileReading over those files.
 // run: {post(message) to the page, finished() when the converter's console
 //   is finished, the last thing a run does, failed(error) when a read fails}.

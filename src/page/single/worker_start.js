@@ -2,8 +2,8 @@
 // (see bundle.mjs) whose bundle is a text in the page's own script, made
 // into a Blob once, so that nothing is loaded from the disk or the network.
 // Where the worker can read no Blob (WebKit), the page reads for it, as the
-// reader worker does (edition.js).
-import {fillFromFile} from "krivelan-single:site/worker/reading.js";
+// reader worker does (src/platform/web/single/edition.js).
+import {fillFromFile} from "../../platform/web/worker/reading.js";
 import workerSource from "krivelan-single:worker";
 
 const workerUrl = URL.createObjectURL(new Blob([workerSource], {type: "text/javascript"}));

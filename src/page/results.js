@@ -1,14 +1,14 @@
 // The results list beside the console: one entry per file of the run, in
-// report order, from the records the converter's worker passes on (worker/
-// host.js). Each entry tells the file's numbers and outcome, shows its
-// picture (waveform.js) once it scrolls into view, and offers Play, Play
-// original and Save. A file converted from a changed copy (krivelan-pack's
-// run) says what was changed, and is drawn from that copy; one refused as it
-// is says what krivelan-pack would change to convert it. Samples are decoded
-// only to draw a picture or to play, and let go afterwards: a picture keeps
-// one lowest and highest value per column (and its canvas pixels only while
-// in view), and only the selected entry keeps its decoded instrument, for
-// the tracker keyboard.
+// report order, from the records the converter's worker passes on
+// (src/platform/web/worker/host.js). Each entry tells the file's numbers and
+// outcome, shows its picture (waveform.js) once it scrolls into view, and
+// offers Play, Play original and Save. A file converted from a changed copy
+// (krivelan-pack's run) says what was changed, and is drawn from that copy;
+// one refused as it is says what krivelan-pack would change to convert it.
+// Samples are decoded only to draw a picture or to play, and let go
+// afterwards: a picture keeps one lowest and highest value per column (and
+// its canvas pixels only while in view), and only the selected entry keeps
+// its decoded instrument, for the tracker keyboard.
 //
 // Each picture has a legend under it in the picture's own colours (what was
 // cut, where the instrument starts, the loop, a stored loop); hovered or

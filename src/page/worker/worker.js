@@ -2,7 +2,7 @@
 // page, so the page stays responsive. Each run gets a fresh instance of the
 // converter (krivelan.js and krivelan.wasm, built from the same sources as
 // the native program), or of krivelan-pack, with a host of its own
-// (host.js), and every message it sends names its run:
+// (src/platform/web/worker/host.js), and every message it sends names its run:
 //
 // From the page:  {type: "pick", files: [{file, path}], folders: [name]}: the files the next runs convert
 //                 {type: "run", run, args: [text], repair?}: a conversion of them (repair: by krivelan-pack,
@@ -19,9 +19,9 @@
 import createKrivelan from "./krivelan.js";
 import createKrivelanPack from "./krivelan-pack.js";
 import {BANK_PROGRAM} from "./bank_run.js";
-import {createHost} from "./host.js";
-import {connectReader, createFileReading} from "./reading.js";
-import {startReader, wasmResponse} from "./edition.js";
+import {createHost} from "../../platform/web/worker/host.js";
+import {connectReader, createFileReading} from "../../platform/web/worker/reading.js";
+import {startReader, wasmResponse} from "../../platform/web/worker/edition.js";
 
 const CONVERTER = {create: createKrivelan, wasm: "krivelan.wasm", called: "the converter"};
 const PACK = {create: createKrivelanPack, wasm: "krivelan-pack.wasm", called: "krivelan-pack"};
