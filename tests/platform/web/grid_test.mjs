@@ -236,8 +236,9 @@ test("clear, moveTo and the last column as the converter's console uses them, an
   assert.deepEqual(rowsShown(container)[1], [" ".repeat(80), new Array(80).fill(7)]);
   // An observer's word on a block let go meanwhile changes nothing.
   observerOf(container).callback([{target: new StandInElement(container.ownerDocument), isIntersecting: true}]);
+  // A fresh start lets go of every row drawn before it, those scrolled off too.
   for (const start of [() => grid.apply([["begin", 80, 25]]), () => grid.reset()]) {
-    grid.apply([["putCharacters", "B"], ["endRow"]]);
+    writeRows(grid, 60, 7);
     start();
     grid.render();
     assert.deepEqual(grid.lines(), new Array(25).fill(""));

@@ -142,7 +142,7 @@ test("a message the page does not know, a failure between runs or one in showing
   assert.deepEqual(shown, [["failed", `the converter's worker sent a message of unknown type "no such type"`],
                            ["done", []]]);
   // What the page cannot make of a message fails the run with the reason; the next run goes to a new worker.
-  for (const [type, message] of [["console", {ops: [["blink"]]}], ["done", {outputs: []}]]) {
+  for (const [type, message] of [["done", {outputs: []}], ["console", {ops: [["blink"]]}]]) {
     const failing = {console() { throw new Error('the console has no operation "blink"'); },
                      done() { throw new TypeError("outputs.sort is not a function"); },
                      failed: (reason) => shown.push(["failed", reason])};
@@ -154,8 +154,12 @@ test("a message the page does not know, a failure between runs or one in showing
     assert.ok(worker.terminated, type);
     assert.equal(workers.length, before + 1, type);
   }
-  assert.deepEqual(shown.slice(2), [["failed", 'the console has no operation "blink"'],
-                                    ["failed", "outputs.sort is not a function"]]);
+  assert.deepEqual(shown.slice(2), [["failed", "outputs.sort is not a function"],
+                                    ["failed", 'the console has no operation "blink"']]);
+  // No run is under way after such a failure: a message of nothing is thrown.
+  runner.prepare();
+  assert.throws(() => workers.at(-1).say(null), {message: `the converter's worker sent a message of unknown type "undefined"`});
+  assert.equal(shown.length, 4);
 });
 
 test("a run on a worker that has not said it started ends with a message after 20 s; a started one waits", () => {

@@ -38,9 +38,9 @@ export function createConsoleText({scrollback = SCROLLBACK} = {}) {
   // history: the rows above the screen, oldest first, as compact rows;
   // dropped: the rows let go before them since begin (history[0]'s number);
   // changed: the numbers of the rows changed since the view last asked;
-  // begun: how many times the console began afresh, so that a view starts again.
-  const text = {columns: 80, rows: 25, history: [], dropped: 0, screen: [], column: 1, row: 1, colour: -1,
-    changed: new Set(), begun: 0};
+  // begun: how many times the console began afresh, so that a view starts
+  // again; the others as reset sets them.
+  const text = {begun: 0};
 
   const scrolled = () => text.dropped + text.history.length;
   const changedRow = (index) => text.changed.add(scrolled() + index);
@@ -127,7 +127,6 @@ export function createConsoleText({scrollback = SCROLLBACK} = {}) {
     scrolled,
     // Row number's {text, runs}, or undefined when it was let go.
     row(number) {
-      if (number < text.dropped) return undefined;
       const index = number - scrolled();
       return index < 0 ? text.history[number - text.dropped] : compact(text.screen[index]);
     },

@@ -23,13 +23,13 @@ export function createGrid(container, options = {}) {
   // blocks: {number, element, shown, inView, size} in order, block n
   // holding the rows numbered n * BLOCK_ROWS on, the screen's rows too;
   // begun: the text's begin that the elements show; gone: the rows let go
-  // whose elements went.
-  let elements = new Map();
-  let blocks = [];
-  let begun = -1;
-  let gone = 0;
+  // whose elements went. All as startAgain sets them.
+  let elements;
+  let blocks;
+  let begun;
+  let gone;
 
-  const blockOf = (number) => blocks[Math.floor(number / BLOCK_ROWS) - blocks[0]?.number];
+  const blockOf = (number) => blocks[Math.floor(number / BLOCK_ROWS) - blocks[0].number];
 
   function startAgain() {
     observer.disconnect();
@@ -136,18 +136,19 @@ export function createGrid(container, options = {}) {
     block.element.style.setProperty("--rows", rows);
   }
 
-  // Only the rows that changed are drawn again: those on the screen, and
-  // those above it whose block is drawn.
+  // Only the rows that changed are drawn again, where their block is drawn,
+  // as the screen's blocks always are. A row new since the last render has
+  // a number above all the others, so its element comes below them.
   function render() {
     if (begun !== text.begun()) startAgain();
     const changed = text.takeChanged();
     if (changed.size === 0) return;
     letGo();
     addBlocks();
-    for (const number of [...changed].sort((a, b) => a - b)) {
+    for (const number of changed) {
       if (number < text.dropped()) continue;
       const block = blockOf(number);
-      if (number >= text.scrolled() || block.shown) draw(number, block);
+      if (block.shown) draw(number, block);
     }
     for (const block of blocks) {
       size(block);
@@ -156,6 +157,7 @@ export function createGrid(container, options = {}) {
     container.scrollTop = container.scrollHeight;
   }
 
+  startAgain();
   render();
   return {apply: text.apply, render, reset: text.reset, lines: text.lines};
 }

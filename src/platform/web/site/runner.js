@@ -102,7 +102,7 @@ export function createRunner(startWorker, show) {
       deliver(data, shownBy);
     } catch (error) {
       end();
-      if (running === data.run) running = null;
+      running = null;
       shownBy.failed(String(error?.message ?? error));
     }
   }
