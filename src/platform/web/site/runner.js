@@ -82,7 +82,8 @@ export function createRunner(startWorker, show) {
     } else if (data.type === "done") {
       running = null;
       shownBy.done(data.outputs.map(heldOutput));
-    } else if (data.type === "failed") {
+    } else {
+      // "failed", the one type left that names a run.
       fail(data.message);
     }
   }
