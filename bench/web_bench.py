@@ -13,7 +13,7 @@ WAV files of 4 KB against one file of their total size, in the page and
 natively, and the live memory of the page and of its workers after runs of
 100 and of 10,000 such files, with their XI files held for saving and with
 none made (--files measures that alone). Then 200 files
-of 1 MiB with the results list and without it (the page's ?list=off): the
+of 1 MiB with the results list and without it (the page under /no-list/): the
 run's time and the page's live memory after it. Last, files the converter
 refuses, converted with "Also convert files that need a change first" (by
 krivelan-pack): 50 stereo 24-bit files of 1 MiB and one of 64 MiB, and the
@@ -158,6 +158,25 @@ def native_seconds(folder, name):
 
 MANY = 1000
 
+NO_LIST = "no-list/"
+
+
+class WithoutListHandler(browser.IsolatingHandler):
+    """The site, and under NO_LIST the site again with a results list that
+    lists nothing (no_list_results.js in results.js's place): the page
+    without its list, which the product itself never offers. Its service
+    worker is not found there: a second one would fill the site's cache and
+    take over the page, which then loads again and forgets the files picked."""
+    STAND_IN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "no_list_results.js")
+
+    def translate_path(self, path):
+        name = path.split("?")[0]
+        if not name.startswith("/" + NO_LIST) or name == f"/{NO_LIST}service_worker.js":
+            return super().translate_path(path)
+        if name == f"/{NO_LIST}results.js":
+            return self.STAND_IN
+        return super().translate_path(path[len(NO_LIST):])
+
 
 def cost_per_file(runs=3):
     """Seconds for MANY small files and for one file of their bytes, in the
@@ -167,14 +186,14 @@ def cost_per_file(runs=3):
     folder = os.path.join(scratch, "files")
     small = many_files(folder, 10000)
     browser.write_mono_wav(os.path.join(folder, "ONE.WAV"), SMALL_BYTES * MANY)
-    server = browser.serve(site, browser.IsolatingHandler)
+    server = browser.serve(site, WithoutListHandler)
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     # A page that lists 10,000 results takes a while to measure.
     driver.set_script_timeout(600)
     figures = {}
     try:
-        for label, query in (("web edition, no results list", "?list=off"), ("web edition, results list", "")):
-            page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html{query}")
+        for label, folder_of_page in (("web edition, no results list", NO_LIST), ("web edition, results list", "")):
+            page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/{folder_of_page}index.html")
             page.pick(small + [os.path.join(folder, "ONE.WAV")])
             # S00??? are the first 1,000 files, S000?? the first 100.
             figures[label] = [statistics.median(convert_in_page(page, name) for _ in range(runs))
@@ -248,8 +267,8 @@ def list_cost(driver, origin, paths):
     """For the page with its results list and without: the median seconds of
     a run over paths and the live memory after the last run."""
     measured = {}
-    for label, query in (("with the results list", ""), ("without it", "?list=off")):
-        page = browser.Page(driver, origin + "index.html" + query)
+    for label, folder_of_page in (("with the results list", ""), ("without it", NO_LIST)):
+        page = browser.Page(driver, origin + folder_of_page + "index.html")
         page.pick(paths)
         seconds = statistics.median(convert_in_page(page, "M*.WAV") for _ in range(runs))
         measured[label] = (seconds, live_memory_after_run(page))
@@ -423,7 +442,7 @@ def main():
     for path in many:
         subprocess.run([generator, path, "16", "1", "tone"], check=True)
     # Isolated, so that the browser measures the page's live memory.
-    server = browser.serve(served, browser.IsolatingHandler)
+    server = browser.serve(served, WithoutListHandler)
     origin = f"http://127.0.0.1:{server.server_port}/"
     try:
         peaks = {name: fresh_peak_memory(origin, scratch, os.path.join(files, name), name) for name in (small, large)}

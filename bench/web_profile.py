@@ -3,7 +3,7 @@
 large one, from Chromium's own trace (what its DevTools performance panel
 records): RUNS runs over 1,000 WAV files of 4 KB (or one 16-bit file of MIB
 mebibytes with --large=MIB, made by NATIVE_BUILD's make_bench_wav), with the
-results list or without it (?list=off), traced from the browser's start. For each thread of the page it prints the
+results list or without it (the page under web_bench.py's /no-list/), traced from the browser's start. For each thread of the page it prints the
 time busy and the functions with the most time of their own, and for the
 page's main thread the rendering steps (style, layout, paint) by their time.
 
@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "platform", "web"))
 import browser  # noqa: E402
-from web_bench import SMALL_BYTES, convert_in_page  # noqa: E402
+from web_bench import NO_LIST, SMALL_BYTES, WithoutListHandler, convert_in_page  # noqa: E402
 
 TRACED_SECONDS = 30
 CATEGORIES = "v8,disabled-by-default-v8.cpu_profiler,devtools.timeline,disabled-by-default-devtools.timeline"
@@ -28,16 +28,16 @@ MAIN_THREAD_STEPS = ("UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layeriz
                      "HandlePostMessage", "FireAnimationFrame", "MinorGC", "MajorGC")
 
 
-def traced_runs(site, folder, runs, query):
+def traced_runs(site, folder, runs, folder_of_page):
     """Runs the page over the files of folder and gives the trace's events."""
     trace = os.path.join(folder, "trace.json")
-    server = browser.serve(site, browser.IsolatingHandler)
+    server = browser.serve(site, WithoutListHandler)
     driver = browser.start_browser(folder, [f"--trace-startup={CATEGORIES}", f"--trace-startup-file={trace}",
                                             f"--trace-startup-duration={TRACED_SECONDS}",
                                             "--trace-startup-format=json"])
     started = time.time()
     try:
-        page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/index.html{query}")
+        page = browser.Page(driver, f"http://127.0.0.1:{server.server_port}/{folder_of_page}index.html")
         page.pick(sorted(os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(".WAV")))
         for _ in range(runs):
             print(f"run: {convert_in_page(page, '*.WAV'):.3f} s (traced)")
@@ -107,11 +107,11 @@ def write_files(folder, native_build, large):
 def main():
     site, native_build = (os.path.abspath(path) for path in sys.argv[1:3])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3].isdigit() else 3
-    query = "?list=off" if "--no-list" in sys.argv else ""
+    folder_of_page = NO_LIST if "--no-list" in sys.argv else ""
     large = next((int(argument.split("=", 1)[1]) for argument in sys.argv if argument.startswith("--large=")), 0)
     folder = tempfile.mkdtemp(prefix="krivelan-web-profile-")
     write_files(folder, native_build, large)
-    events = traced_runs(site, folder, runs, query)
+    events = traced_runs(site, folder, runs, folder_of_page)
     shutil.rmtree(folder)
     names = thread_names(events)
     for thread, counted in self_times(events, names).items():

@@ -1,7 +1,7 @@
-// What a rendering of the console is told. The console keeps the one model
-// of the screen (cells with colours, a cursor) and hands every change to its
-// renderer as a few operations, in the order the changes happen; a renderer
-// never has to re-read what another one produced. Each rendering is a record
+// What a rendering of the console is told. The console keeps the cursor and
+// the colour and hands every change of the screen to its renderer as a few
+// operations, in the order the changes happen; they say all that the screen
+// shows, so a renderer never has to re-read what another one produced. Each rendering is a record
 // of these functions: the terminal's escape sequences, plain text for pipes
 // and files, a system's own console calls.
 #pragma once
@@ -14,6 +14,7 @@ namespace console {
 // showed when the run began.
 inline constexpr int DEFAULT_COLOUR = -1;
 
+// A cell of the screen, as the operations below leave it.
 struct Cell {
     char32_t character = U' ';
     int colour = DEFAULT_COLOUR;

@@ -1,13 +1,11 @@
-// The console grid. Every operation changes the grid first and then tells
-// the renderer what changed, so that whatever the rendering shows follows
-// the grid; the grid also decides where rows end and when the screen
-// scrolls, so no rendering's own wrapping can make the two drift apart.
+// The console's cursor and colour. Every operation moves them first and
+// then tells the renderer what changed; the console decides where rows end
+// and when the screen scrolls, so no rendering's own wrapping can make two
+// renderings drift apart.
 #include "console/console.h"
 
 #include <cstddef>
-#include <vector>
 
-#include "console/inspection.h"
 #include "console/renderers.h"
 #include "platform/platform.h"
 #include "utf8.h"
@@ -26,10 +24,6 @@ struct Screen {
     const Renderer* renderer = nullptr;
     int columns = 0;
     int rows = 0;
-    // rows x columns cells; screen row 1 is stored at topRow, so that scrolling
-    // moves no cells, only topRow.
-    std::vector<Cell> cells;
-    int topRow = 0;
     int column = 1;
     int row = 1;
     int colour = DEFAULT_COLOUR;
@@ -40,39 +34,24 @@ Screen newScreen(const Renderer& renderer, int columns, int rows) {
     fresh.renderer = &renderer;
     fresh.columns = columns > 0 ? columns : 1;
     fresh.rows = rows > 0 ? rows : 1;
-    fresh.cells.assign(static_cast<std::size_t>(fresh.columns) * static_cast<std::size_t>(fresh.rows), Cell{});
     renderer.begin(fresh.columns, fresh.rows);
     return fresh;
 }
 
-// Usable before initConsole too: a grid of 80 x 25 that shows nothing.
+// Usable before initConsole too: a screen of 80 x 25 that shows nothing.
 Screen screen = newScreen(silentRenderer(), 80, 25);
 
 const Renderer& renderer() { return *screen.renderer; }
-
-Cell& cell(int column, int row) {
-    const int storedRow = (screen.topRow + row - 1) % screen.rows;
-    return screen.cells[static_cast<std::size_t>(storedRow) * static_cast<std::size_t>(screen.columns) +
-                        static_cast<std::size_t>(column - 1)];
-}
 
 bool onScreen(int column, int row) {
     return column >= 1 && column <= screen.columns && row >= 1 && row <= screen.rows;
 }
 
-void blankRow(int row) {
-    for (int column = 1; column <= screen.columns; ++column) cell(column, row) = {U' ', screen.colour};
-}
-
+// From the last row the screen scrolls: the cursor stays on that row.
 void nextRow() {
     renderer().endRow();
     screen.column = 1;
-    if (screen.row < screen.rows) {
-        ++screen.row;
-        return;
-    }
-    screen.topRow = (screen.topRow + 1) % screen.rows;
-    blankRow(screen.rows);
+    if (screen.row < screen.rows) ++screen.row;
 }
 
 // Control codes would move a terminal's cursor or start escape sequences, so
@@ -102,7 +81,6 @@ struct PendingRun {
 
 // Writing into the last column moves on to the next row at once.
 void putCharacter(char32_t character, PendingRun& run) {
-    cell(screen.column, screen.row) = {character, screen.colour};
     run.add(character);
     if (screen.column < screen.columns) {
         ++screen.column;
@@ -140,8 +118,6 @@ void finishConsole() {
 }
 
 void clearScreen() {
-    screen.topRow = 0;
-    for (int row = 1; row <= screen.rows; ++row) blankRow(row);
     screen.column = 1;
     screen.row = 1;
     renderer().clear();
@@ -179,23 +155,6 @@ void writeText(std::string_view text) {
 void writeLineEnd() {
     nextRow();
     renderer().flush();
-}
-
-Cell cellAt(int column, int row) { return onScreen(column, row) ? cell(column, row) : Cell{}; }
-int columns() { return screen.columns; }
-int rows() { return screen.rows; }
-int currentColumn() { return screen.column; }
-
-std::string rowText(int row) {
-    std::string text;
-    if (row < 1 || row > screen.rows) return text;
-    int last = screen.columns;
-    while (last > 0 && cell(last, row).character == U' ') --last;
-    for (int column = 1; column <= last; ++column) {
-        char bytes[4];
-        text.append(bytes, utf8::encode(cell(column, row).character, bytes));
-    }
-    return text;
 }
 
 }  // namespace console

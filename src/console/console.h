@@ -4,8 +4,9 @@
 // characters (below 0x20 and 0x7F) are shown as their PC glyphs, so a file
 // name can never move the cursor or send terminal commands.
 //
-// The grid is the one model of the screen. Every change to it is handed to a
-// renderer (console/renderer.h), which shows it on stdout or elsewhere.
+// The console keeps only the cursor and the colour; every change of the
+// screen is handed to a renderer (renderer.h), which shows it on stdout or
+// elsewhere.
 #pragma once
 
 #include <string_view>
@@ -21,7 +22,7 @@ inline constexpr int DARK_GREY = 8;
 inline constexpr int LIGHT_RED = 12;
 inline constexpr int WHITE = 15;
 
-// Sets up a grid of that size (allocated here, once per run) shown by renderer.
+// Sets up a screen of that size shown by renderer.
 void initConsole(const Renderer& renderer, int columns, int rows);
 // Chooses the rendering for stdout: the system's own console where it has
 // one, else a terminal of its own size, else plain text, whose grid is one

@@ -2,10 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
-
-#include "console/inspection.h"
-#include "platform/platform.h"
 
 namespace console {
 namespace {
@@ -13,18 +9,9 @@ namespace {
 struct RenderedBytes {
     std::array<char, 4096> bytes{};
     std::size_t length = 0;
-    std::string* sink = nullptr;
 };
 
 RenderedBytes output;
-
-void handOut(std::string_view bytes) {
-    if (output.sink != nullptr) {
-        output.sink->append(bytes);
-    } else {
-        platform::writeStdout(bytes);
-    }
-}
 
 }  // namespace
 
@@ -33,7 +20,7 @@ void handOut(std::string_view bytes) {
 void emitBytes(std::string_view piece) {
     if (output.length + piece.size() > output.bytes.size()) flushBytes();
     if (piece.size() > output.bytes.size()) {
-        handOut(piece);
+        handOutRendered(piece);
         return;
     }
     for (char byte : piece) output.bytes[output.length++] = byte;
@@ -41,10 +28,8 @@ void emitBytes(std::string_view piece) {
 
 void flushBytes() {
     if (output.length == 0) return;
-    handOut({output.bytes.data(), output.length});
+    handOutRendered({output.bytes.data(), output.length});
     output.length = 0;
 }
-
-void captureRenderedBytes(std::string* sink) { output.sink = sink; }
 
 }  // namespace console

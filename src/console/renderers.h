@@ -6,12 +6,13 @@
 
 namespace console {
 
-// Terminal escape sequences: the terminal's screen then equals the grid.
+// Terminal escape sequences: the terminal's screen then shows what the
+// operations say.
 const Renderer& terminalRenderer();
 // Plain UTF-8 text for pipes and files: each row, trailing blanks dropped,
 // printed when it ends; no escape sequences.
 const Renderer& plainRenderer();
-// The grid alone, for runs that are not shown (tests, fuzzing).
+// Nothing, for runs that are not shown (tests, fuzzing).
 const Renderer& silentRenderer();
 
 }  // namespace console

@@ -11,6 +11,8 @@
 //   audition.play(note = C5); audition.stop();
 //   audition.playOriginal(samples, rate, what);   // what is sounding, for the note shown
 //   await audition.playRecorded(file);            // decoded by the browser; fails where it cannot decode it
+//   await audition.attempt(name, play);           // play() as the user asked it: a failure is shown, named
+// A play that fails says so where the note is shown, and the keys stay as they were.
 import {createPlayer} from "./player.js";
 import {C5, keysHint, noteName, noteOfKey, TRACKER_ROWS} from "./tracker_keys.js";
 
@@ -94,14 +96,24 @@ export function createAudition(panel) {
     }, START_MS);
   }
 
-  async function play(note = C5) {
-    if (!chosen) return;
-    playerOf();
+  async function attempt(name, play) {
+    try {
+      await play();
+    } catch (error) {
+      show(`Could not play ${name}: ${String(error?.message ?? error).replace(/\.$/, "")}.`, false);
+    }
+  }
+
+  function play(note = C5) {
     const playing = chosen;
-    const decoded = instrument ?? await playing.instrument();
-    if (playing !== chosen) return;
-    instrument = decoded;
-    sound(playerOf().play(decoded, note), `${playing.name}: ${noteName(note)}`);
+    if (!playing) return Promise.resolve();
+    return attempt(playing.name, async () => {
+      playerOf();
+      const decoded = instrument ?? await playing.instrument();
+      if (playing !== chosen) return;
+      instrument = decoded;
+      sound(playerOf().play(decoded, note), `${playing.name}: ${noteName(note)}`);
+    });
   }
 
   for (const row of TRACKER_ROWS) {
@@ -158,6 +170,7 @@ export function createAudition(panel) {
       setEnabled();
     },
     play,
+    attempt,
     playOriginal(samples, rate, what = "the WAV file as recorded") {
       sound(playerOf().playOriginal(samples, rate), what);
     },

@@ -4,7 +4,7 @@
 // folder the user chooses where the browser can write one, otherwise as a
 // download. Several modules download as one ZIP archive, since a browser
 // lets a page start only a few downloads at once without asking.
-import {createGrid} from "./grid.js";
+import {createConsoleText} from "./console_text.js";
 import {canSaveIntoFolder, download, saveIntoFolder, zipArchive} from "./saving.js";
 
 const MODULE_NAME = "KRIVELAN.XM";
@@ -12,10 +12,10 @@ const MODULES_ARCHIVE = "krivelan-xm-modules.zip";
 
 // The bank's command line: the module's name and every XI file of the run,
 // held by the page as [{name, blob}], which its host reads as picked files.
-function makeModules(runner, outputs, grid) {
+function makeModules(runner, outputs, text) {
   const picked = {files: outputs.map(({name, blob}) => ({file: blob, path: name})), folders: []};
   return new Promise((resolve, reject) => runner.runBank(picked, [MODULE_NAME, "*.XI"], {
-    console: (ops) => grid.apply(ops),
+    console: (ops) => text.apply(ops),
     progress: () => {},
     done: resolve,
     failed: (message) => reject(new Error(message)),
@@ -24,8 +24,8 @@ function makeModules(runner, outputs, grid) {
 
 // The bank's lines (one per instrument, then the module's), without the
 // blank rows of its screen around them.
-function reportText(grid) {
-  return grid.lines().join("\n").replace(/^\n+/, "").trimEnd();
+function reportText(text) {
+  return text.lines().join("\n").replace(/^\n+/, "").trimEnd();
 }
 
 // Makes and saves the modules; report(text) is given the bank's lines. Gives
@@ -33,13 +33,14 @@ function reportText(grid) {
 export async function saveAsOneModule(runner, outputs, report) {
   // Asked for first, while the click still lets the page open the chooser.
   const folder = canSaveIntoFolder() ? await window.showDirectoryPicker({mode: "readwrite"}) : null;
-  // All of the bank's lines go into its report, however many.
-  const grid = createGrid(document.createElement("div"), {scrollback: Infinity});
+  // All of the bank's lines go into its report, however many; the bank's
+  // console itself is never shown.
+  const text = createConsoleText({scrollback: Infinity});
   let modules;
   try {
-    modules = await makeModules(runner, outputs, grid);
+    modules = await makeModules(runner, outputs, text);
   } finally {
-    report(reportText(grid));
+    report(reportText(text));
   }
   if (modules.length === 0) throw new Error("krivelan-bank made no module (its report says why)");
   const names = modules.map(({name}) => name).join(", ");

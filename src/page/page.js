@@ -15,9 +15,18 @@ const element = (id) => document.getElementById(id);
 
 const NOTHING_PICKED = {files: [], folders: []};
 
+// Whatever escapes the page's own handling is shown, with its reason; the
+// controls stay as they are.
+function showEscaped(reason) {
+  const shown = element("escaped");
+  shown.textContent = `Something on the page went wrong: ${String(reason?.message ?? reason).replace(/\.$/, "")}. ` +
+      "If the page stops working, load it again.";
+  shown.hidden = false;
+}
+window.addEventListener("unhandledrejection", (event) => showEscaped(event.reason));
+window.addEventListener("error", (event) => showEscaped(event.error ?? event.message));
+
 const grid = createGrid(element("screen"));
-// The benchmark's run without the results list: ?list=off.
-const listShown = new URLSearchParams(location.search).get("list") !== "off";
 let picked = NOTHING_PICKED;
 let outputs = [];
 let runFiles = new Map();  // the run's picked files by name
@@ -63,7 +72,7 @@ const results = createResults(element("outputs"), {
 });
 
 function showOutputs() {
-  if (listShown) results.finish(outputs);
+  results.finish(outputs);
   element("save-all").disabled = outputs.length === 0;
   element("save-module").disabled = outputs.length === 0;
   element("save-status").textContent = outputs.length === 0 ? "No XI files were made." : "";
@@ -93,7 +102,7 @@ const runner = createRunner(startWorker, {
     drawSoon();
   },
   files(records) {
-    if (listShown) results.add(records);
+    results.add(records);
   },
   progress: showProgress,
   done(made) {

@@ -428,8 +428,10 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     if (record.dataSize >= record.bits / 8 && (record.bits === 8 || record.bits === 16) && record.sampleRate > 0) {
       controls.append(button("Play original", "play-original", () => {
         select(index);
-        audition.ready();
-        return playOriginal(file);
+        return audition.attempt(record.wavName, () => {
+          audition.ready();
+          return playOriginal(file);
+        });
       }));
     }
     if (file.zoomButton) controls.append(file.zoomButton);

@@ -4,7 +4,11 @@
 // worker reports a failure, cannot load its scripts, or dies. A worker whose
 // run failed is ended and the next run starts a new one, and messages that
 // do not name the run under way are ignored, so that nothing of one run
-// reaches the next.
+// reaches the next. A message of a type the page does not know, a failure
+// the worker reports outside any run, and an error in what the page makes
+// of a message are faults: they fail the run under way with their reason,
+// or, with no run under way, end the worker and are thrown, for the page's
+// error handler to show.
 //
 // The picked files go to the worker when they are picked (give), and to a
 // new worker before its first run, not with every run: a message that
@@ -28,6 +32,8 @@ export function conversionOf({pattern, percent, repair = false, stored = false, 
   return {args: [...options, pattern, ...(trimmed === "" ? [] : [trimmed])], pack: repair || options.length > 0};
 }
 
+// What a worker says (worker/worker.js).
+const MESSAGE_TYPES = new Set(["started", "console", "files", "progress", "done", "failed"]);
 const NOT_STARTED = "the converter's worker did not start (a file of the page could not be loaded)";
 // A worker that has not said it started this long after a run was asked of
 // it will not: Firefox fires no error when one of its imports fails while
@@ -57,19 +63,48 @@ export function createRunner(startWorker, show) {
     showing.failed(message);
   }
 
-  function receive(data) {
-    if (data.run !== running || running === null) return;
+  function fault(message) {
+    if (running !== null) {
+      fail(message);
+      return;
+    }
+    end();
+    throw new Error(message);
+  }
+
+  function deliver(data, shownBy) {
     if (data.type === "console") {
-      showing.console(data.ops);
+      shownBy.console(data.ops);
     } else if (data.type === "files") {
-      showing.files(data.records);
+      shownBy.files(data.records);
     } else if (data.type === "progress") {
-      showing.progress(data);
+      shownBy.progress(data);
     } else if (data.type === "done") {
       running = null;
-      showing.done(data.outputs.map(heldOutput));
-    } else if (data.type === "failed") {
+      shownBy.done(data.outputs.map(heldOutput));
+    } else {
+      // "failed", the one type left that names a run.
       fail(data.message);
+    }
+  }
+
+  function receive(data) {
+    if (!MESSAGE_TYPES.has(data?.type)) {
+      fault(`the converter's worker sent a message of unknown type "${data?.type}"`);
+      return;
+    }
+    if (data.type === "failed" && running === null) {
+      fault(`the converter's worker failed between runs: ${data.message}`);
+      return;
+    }
+    if (data.run !== running || running === null) return;
+    const shownBy = showing;
+    try {
+      deliver(data, shownBy);
+    } catch (error) {
+      end();
+      running = null;
+      shownBy.failed(String(error?.message ?? error));
     }
   }
 

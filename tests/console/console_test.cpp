@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/inspection.h"
 #include "console/renderers.h"
 #include "console/reports.h"
+#include "support/captured_rendering.h"
+#include "support/console_screen.h"
 #include "support/tiny_terminal.h"
 
 using console::Cell;
@@ -20,18 +21,18 @@ namespace {
 // Ends the capture even when an assertion leaves the test early.
 struct CapturedOutput {
     std::string bytes;
-    CapturedOutput() { console::captureRenderedBytes(&bytes); }
-    ~CapturedOutput() { console::captureRenderedBytes(nullptr); }
+    CapturedOutput() { support::captureRenderedBytes(&bytes); }
+    ~CapturedOutput() { support::captureRenderedBytes(nullptr); }
 };
 
 void startGrid(int columns, int rows) {
-    console::initConsole(console::silentRenderer(), columns, rows);
+    console::initConsole(screen::recorded(), columns, rows);
     console::clearScreen();
 }
 
 std::u32string rowCharacters(int row) {
     std::u32string text;
-    for (int column = 1; column <= console::columns(); ++column) text += console::cellAt(column, row).character;
+    for (int column = 1; column <= screen::columns(); ++column) text += screen::cellAt(column, row).character;
     return text;
 }
 
@@ -74,11 +75,11 @@ TEST(ConsoleGrid, LaterWritesReplaceCellsInPlace) {
     console::moveTo(3, 1);
     console::setTextColour(WHITE);
     console::writeText("xy");
-    EXPECT_EQ(console::rowText(1), "ABxyEFG");
+    EXPECT_EQ(screen::rowText(1), "ABxyEFG");
     const int expectedColours[] = {LIGHT_GREY, LIGHT_GREY, WHITE, WHITE, LIGHT_GREY, LIGHT_GREY, LIGHT_GREY};
-    for (int column = 1; column <= 7; ++column) EXPECT_EQ(console::cellAt(column, 1).colour, expectedColours[column - 1]);
-    EXPECT_EQ(console::cellAt(8, 1).colour, DEFAULT_COLOUR);
-    EXPECT_EQ(console::currentColumn(), 5);
+    for (int column = 1; column <= 7; ++column) EXPECT_EQ(screen::cellAt(column, 1).colour, expectedColours[column - 1]);
+    EXPECT_EQ(screen::cellAt(8, 1).colour, DEFAULT_COLOUR);
+    EXPECT_EQ(screen::currentColumn(), 5);
 }
 
 // The 16 PC colours, black and white at the ends; anything else would index
@@ -90,7 +91,7 @@ TEST(ConsoleGrid, ColoursOutsideThe16AreIgnored) {
         console::writeText("x");
     }
     const int shown[] = {0, 15, 15, 15, 15};
-    for (int column = 1; column <= 5; ++column) EXPECT_EQ(console::cellAt(column, 1).colour, shown[column - 1]);
+    for (int column = 1; column <= 5; ++column) EXPECT_EQ(screen::cellAt(column, 1).colour, shown[column - 1]);
 }
 
 TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
@@ -99,11 +100,11 @@ TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
     const int outside[][2] = {{0, 3}, {81, 3}, {7, 0}, {7, 26}, {-1, -1}, {100, 100}};
     for (const auto& position : outside) {
         console::moveTo(position[0], position[1]);
-        EXPECT_EQ(console::currentColumn(), 7);
+        EXPECT_EQ(screen::currentColumn(), 7);
         EXPECT_EQ(console::currentRow(), 3);
     }
     console::moveTo(80, 25);
-    EXPECT_EQ(console::currentColumn(), 80);
+    EXPECT_EQ(screen::currentColumn(), 80);
     EXPECT_EQ(console::currentRow(), 25);
 }
 
@@ -112,11 +113,11 @@ TEST(ConsoleGrid, MovesOutsideTheScreenAreIgnored) {
 TEST(ConsoleGrid, AGridOfNoSizeHasOneCell) {
     for (const int size : {0, -3}) {
         startGrid(size, size);
-        EXPECT_EQ(console::columns(), 1);
-        EXPECT_EQ(console::rows(), 1);
+        EXPECT_EQ(screen::columns(), 1);
+        EXPECT_EQ(screen::rows(), 1);
         console::writeText("ab");
-        EXPECT_EQ(console::rowText(1), "");
-        EXPECT_EQ(console::currentColumn(), 1);
+        EXPECT_EQ(screen::rowText(1), "");
+        EXPECT_EQ(screen::currentColumn(), 1);
         EXPECT_EQ(console::currentRow(), 1);
     }
 }
@@ -126,15 +127,15 @@ TEST(ConsoleGrid, AGridOfNoSizeHasOneCell) {
 TEST(ConsoleGrid, TextPastTheLastColumnContinuesOnTheNextRowAtOnce) {
     startGrid(80, 25);
     console::writeText(std::string(80, 'a'));
-    EXPECT_EQ(console::currentColumn(), 1);
+    EXPECT_EQ(screen::currentColumn(), 1);
     EXPECT_EQ(console::currentRow(), 2);
     console::writeLineEnd();
     console::writeText(std::string(85, 'b'));
-    EXPECT_EQ(console::rowText(1), std::string(80, 'a'));
-    EXPECT_EQ(console::rowText(2), "");
-    EXPECT_EQ(console::rowText(3), std::string(80, 'b'));
-    EXPECT_EQ(console::rowText(4), "bbbbb");
-    EXPECT_EQ(console::currentColumn(), 6);
+    EXPECT_EQ(screen::rowText(1), std::string(80, 'a'));
+    EXPECT_EQ(screen::rowText(2), "");
+    EXPECT_EQ(screen::rowText(3), std::string(80, 'b'));
+    EXPECT_EQ(screen::rowText(4), "bbbbb");
+    EXPECT_EQ(screen::currentColumn(), 6);
 }
 
 TEST(ConsoleGrid, BelowTheLastRowTheScreenScrollsInABlankRow) {
@@ -143,21 +144,21 @@ TEST(ConsoleGrid, BelowTheLastRowTheScreenScrollsInABlankRow) {
         console::writeText(line);
         console::writeLineEnd();
     }
-    EXPECT_EQ(console::rowText(1), "two");
-    EXPECT_EQ(console::rowText(2), "three");
-    EXPECT_EQ(console::rowText(3), "");
+    EXPECT_EQ(screen::rowText(1), "two");
+    EXPECT_EQ(screen::rowText(2), "three");
+    EXPECT_EQ(screen::rowText(3), "");
     EXPECT_EQ(console::currentRow(), 3);
     console::setTextColour(WHITE);
     console::writeText("0123456789ab");
-    EXPECT_EQ(console::rowText(1), "three");
-    EXPECT_EQ(console::rowText(2), "0123456789");
-    EXPECT_EQ(console::rowText(3), "ab");
-    EXPECT_EQ(console::cellAt(5, 3).character, U' ');
-    EXPECT_EQ(console::cellAt(5, 3).colour, WHITE);
+    EXPECT_EQ(screen::rowText(1), "three");
+    EXPECT_EQ(screen::rowText(2), "0123456789");
+    EXPECT_EQ(screen::rowText(3), "ab");
+    EXPECT_EQ(screen::cellAt(5, 3).character, U' ');
+    EXPECT_EQ(screen::cellAt(5, 3).colour, WHITE);
     console::clearScreen();
     EXPECT_EQ(console::currentRow(), 1);
-    EXPECT_EQ(console::currentColumn(), 1);
-    for (int row = 1; row <= 3; ++row) EXPECT_EQ(console::rowText(row), "");
+    EXPECT_EQ(screen::currentColumn(), 1);
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(screen::rowText(row), "");
 }
 
 // Each code point fills one cell; control codes show as their PC glyphs and
@@ -185,7 +186,7 @@ TEST(ConsoleGrid, EveryCharacterFillsOneCellAndControlsShowAsGlyphs) {
         startGrid(20, 2);
         console::writeText(row.text);
         EXPECT_EQ(rowCharacters(1).substr(0, row.cells.size()), row.cells) << row.text;
-        EXPECT_EQ(console::currentColumn(), static_cast<int>(row.cells.size()) + 1) << row.text;
+        EXPECT_EQ(screen::currentColumn(), static_cast<int>(row.cells.size()) + 1) << row.text;
         EXPECT_EQ(console::currentRow(), 1) << row.text;
     }
 }
@@ -231,11 +232,11 @@ TEST(ConsolePlain, ABlankRowAtTheEndPrintsNothing) {
 }
 
 // Played through a terminal that wraps as real ones do, the output must leave
-// the screen equal to the grid, cell for cell and colour for colour, with the
-// cursor where the grid has it.
+// the screen equal to the screen the console's operations make, cell for cell
+// and colour for colour, with the cursor where the console has it.
 TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
     CapturedOutput output;
-    console::initConsole(console::terminalRenderer(), 80, 6);
+    console::initConsole(screen::recorded(console::terminalRenderer()), 80, 6);
     writeBusyScreen();
     console::finishConsole();
 
@@ -244,22 +245,22 @@ TEST(ConsoleTerminal, ScreenEqualsTheGrid) {
     EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
     for (int row = 1; row <= 6; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            const Cell expected = console::cellAt(column, row);
+            const Cell expected = screen::cellAt(column, row);
             const Cell shown = terminal.at(column, row);
             ASSERT_EQ(shown.character, expected.character) << "column " << column << " row " << row;
             ASSERT_EQ(shown.colour, expected.colour) << "column " << column << " row " << row;
         }
     }
-    EXPECT_EQ(terminal.column, console::currentColumn());
+    EXPECT_EQ(terminal.column, screen::currentColumn());
     EXPECT_EQ(terminal.row, console::currentRow());
     EXPECT_FALSE(terminal.pendingWrap);
     EXPECT_EQ(output.bytes.substr(output.bytes.size() - 4), "\x1b[0m");
     // The scenario scrolled: its last report is on the screen's second-to-last
     // row, behind the empty row that the full row's line end left.
-    EXPECT_EQ(console::rowText(2), std::string(80, '-'));
-    EXPECT_EQ(console::rowText(3), "");
-    EXPECT_EQ(console::rowText(5).substr(0, 3), "###");
-    EXPECT_NE(console::rowText(5).find("only mono-WAV's supported!"), std::string::npos);
+    EXPECT_EQ(screen::rowText(2), std::string(80, '-'));
+    EXPECT_EQ(screen::rowText(3), "");
+    EXPECT_EQ(screen::rowText(5).substr(0, 3), "###");
+    EXPECT_NE(screen::rowText(5).find("only mono-WAV's supported!"), std::string::npos);
 }
 
 // The output's cells are characters, so its bytes are well-formed UTF-8: a

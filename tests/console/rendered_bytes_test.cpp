@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/inspection.h"
 #include "console/rendered_bytes.h"
+#include "support/captured_rendering.h"
 
 TEST(RenderedBytes, PiecesOfAnyLengthArriveWholeAndInOrder) {
     // Short pieces past the collection's 4096 bytes twice over, then pieces
@@ -17,7 +17,7 @@ TEST(RenderedBytes, PiecesOfAnyLengthArriveWholeAndInOrder) {
     std::vector<std::size_t> lengths(3000, 3);
     lengths.insert(lengths.end(), {4096, 1, 4095, 4097, 2, 10000, 4096, 5});
     std::string bytes;
-    console::captureRenderedBytes(&bytes);
+    support::captureRenderedBytes(&bytes);
     std::string expected;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         const std::string piece(lengths[i], static_cast<char>('a' + i % 26));
@@ -25,7 +25,7 @@ TEST(RenderedBytes, PiecesOfAnyLengthArriveWholeAndInOrder) {
         expected += piece;
     }
     console::flushBytes();
-    console::captureRenderedBytes(nullptr);
+    support::captureRenderedBytes(nullptr);
     ASSERT_EQ(bytes.size(), expected.size());
     const auto difference = std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first;
     EXPECT_EQ(difference, bytes.end()) << "the bytes differ from byte " << difference - bytes.begin() << " on";

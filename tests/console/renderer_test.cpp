@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/inspection.h"
 #include "console/renderers.h"
+#include "support/captured_rendering.h"
 #include "support/render_streams.h"
 
 namespace {
@@ -16,9 +16,9 @@ using namespace render_streams;
 
 std::string bytesOf(const console::Renderer& renderer, const std::vector<Op>& ops) {
     std::string bytes;
-    console::captureRenderedBytes(&bytes);
+    support::captureRenderedBytes(&bytes);
     play(renderer, ops);
-    console::captureRenderedBytes(nullptr);
+    support::captureRenderedBytes(nullptr);
     return bytes;
 }
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/inspection.h"
 #include "console/renderers.h"
 #include "console/reports.h"
+#include "support/captured_rendering.h"
+#include "support/console_screen.h"
 
 using console::DEFAULT_COLOUR;
 using console::LIGHT_GREY;
@@ -30,7 +31,7 @@ using Pieces = std::vector<Piece>;
 
 // The start of a run: a cleared screen and two empty lines.
 void startRun() {
-    console::initConsole(console::silentRenderer(), 80, 25);
+    console::initConsole(screen::recorded(), 80, 25);
     console::clearScreen();
     console::writeLineEnd();
     console::writeLineEnd();
@@ -52,7 +53,7 @@ void expectRow(int row, const Pieces& pieces) {
         }
     }
     for (int column = 1; column <= 80; ++column) {
-        const console::Cell cell = console::cellAt(column, row);
+        const console::Cell cell = screen::cellAt(column, row);
         const console::Cell& want = expected[static_cast<std::size_t>(column - 1)];
         EXPECT_EQ(cell.character, want.character) << "column " << column;
         EXPECT_EQ(cell.colour, want.colour) << "column " << column;
@@ -62,7 +63,7 @@ void expectRow(int row, const Pieces& pieces) {
 // The colour a report left behind, seen on the character written next.
 int colourLeft() {
     console::writeText("*");
-    return console::cellAt(console::currentColumn() - 1, console::currentRow()).colour;
+    return screen::cellAt(screen::currentColumn() - 1, console::currentRow()).colour;
 }
 
 const Pieces PIANO_NAME = {{1, U"    PIANO.WAV", LIGHT_GREY}, {18, U"──→", LIGHT_GREY}};
@@ -122,10 +123,10 @@ TEST(Reports, LineOfEachOutcome) {
         SCOPED_TRACE(c.what);
         startRun();
         writeInfoLine("PIANO.WAV", 16, 44100, 88244);
-        EXPECT_EQ(console::currentColumn(), 54);
+        EXPECT_EQ(screen::currentColumn(), 54);
         c.finish();
         expectRow(LINE_ROW, c.row);
-        EXPECT_EQ(console::currentColumn(), 1);
+        EXPECT_EQ(screen::currentColumn(), 1);
         EXPECT_EQ(console::currentRow(), LINE_ROW + 1);
         EXPECT_EQ(colourLeft(), c.colourLeft);
     }
@@ -162,7 +163,7 @@ TEST(Reports, InformationFieldsOfOtherFiles) {
         row.insert(row.end(), c.fields.begin(), c.fields.end());
         row.insert(row.end(), labels.begin(), labels.end());
         expectRow(LINE_ROW, row);
-        EXPECT_EQ(console::currentColumn(), 54);
+        EXPECT_EQ(screen::currentColumn(), 54);
         EXPECT_EQ(colourLeft(), LIGHT_GREY);
     }
 }
@@ -172,7 +173,7 @@ TEST(Reports, RejectedFileShowsItsMessageFromColumn24) {
     console::reportName("PIANO.WAV");
     console::reportError("only mono-WAV's supported");
     expectRow(LINE_ROW, with(PIANO_NAME, {{24, U"only mono-WAV's supported!", LIGHT_RED}}));
-    EXPECT_EQ(console::currentColumn(), 1);
+    EXPECT_EQ(screen::currentColumn(), 1);
     EXPECT_EQ(console::currentRow(), LINE_ROW + 1);
 }
 
@@ -199,7 +200,7 @@ TEST(Reports, NameLine) {
         console::reportName(c.name);
         const std::u32string nameCells = U"    " + std::u32string(c.shown);
         expectRow(LINE_ROW, {{1, nameCells, LIGHT_GREY}, {18, U"──→", LIGHT_GREY}});
-        EXPECT_EQ(console::currentColumn(), 21);
+        EXPECT_EQ(screen::currentColumn(), 21);
         EXPECT_EQ(console::currentRow(), LINE_ROW);
         EXPECT_EQ(colourLeft(), LIGHT_RED);
     }
@@ -258,12 +259,12 @@ TEST(Reports, NonAsciiNamesFillOneCellPerCharacterAndKeepTheirBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes;
-        console::captureRenderedBytes(&bytes);
-        console::initConsole(console::plainRenderer(), 80, 1);
+        support::captureRenderedBytes(&bytes);
+        console::initConsole(screen::recorded(console::plainRenderer()), 80, 1);
         console::reportName(c.name);
         expectRow(1, {{1, U"    " + std::u32string(c.cells), LIGHT_GREY}, {18, U"──→", LIGHT_GREY}});
         console::finishConsole();
-        console::captureRenderedBytes(nullptr);
+        support::captureRenderedBytes(nullptr);
         const std::string gap(17 - 4 - c.cells.size(), ' ');
         EXPECT_EQ(bytes, "    " + std::string(c.shown) + gap + "──→\n");
     }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/inspection.h"
 #include "console/renderers.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
+#include "support/console_screen.h"
 #include "utf8.h"
 
 namespace {
@@ -41,7 +41,7 @@ const SecondArgument SECOND_ARGUMENTS[] = {
 };
 
 void startGrid() {
-    console::initConsole(console::silentRenderer(), 80, 50);
+    console::initConsole(screen::recorded(), 80, 50);
     console::clearScreen();
     console::writeLineEnd();
     console::writeLineEnd();
@@ -58,14 +58,14 @@ TEST(CommandLine, SecondArgumentGivesSettingsOrTheParameterError) {
         const bool expectAccepted = row.percent.has_value() || row.idiotMode;
         ASSERT_EQ(accepted, expectAccepted);
         if (!accepted) {
-            EXPECT_EQ(console::rowText(3), "Only integer % values 0...100 accepted or -1 for 'idiot' mode!");
-            EXPECT_EQ(console::cellAt(1, 3).colour, console::LIGHT_RED);
-            EXPECT_EQ(console::rowText(4), "Call KRIVELAN /? for commandline description!");
-            EXPECT_EQ(console::cellAt(1, 4).colour, console::LIGHT_GREY);
+            EXPECT_EQ(screen::rowText(3), "Only integer % values 0...100 accepted or -1 for 'idiot' mode!");
+            EXPECT_EQ(screen::cellAt(1, 3).colour, console::LIGHT_RED);
+            EXPECT_EQ(screen::rowText(4), "Call KRIVELAN /? for commandline description!");
+            EXPECT_EQ(screen::cellAt(1, 4).colour, console::LIGHT_GREY);
             EXPECT_EQ(console::currentRow(), 5);
             continue;
         }
-        EXPECT_EQ(console::rowText(3), "");
+        EXPECT_EQ(screen::rowText(3), "");
         EXPECT_EQ(settings.idiotMode, row.idiotMode);
         EXPECT_EQ(settings.percent, row.percent.value_or(5));
         EXPECT_EQ(settings.triggerLevel8, row.level8);
@@ -94,12 +94,12 @@ TEST(CommandLine, HelpScreenIsShownForTheseArgumentLists) {
     for (const auto& arguments : shown) {
         startGrid();
         EXPECT_TRUE(showHelpIfRequested(arguments));
-        EXPECT_NE(console::rowText(3), "");
+        EXPECT_NE(screen::rowText(3), "");
     }
     for (const auto& arguments : notShown) {
         startGrid();
         EXPECT_FALSE(showHelpIfRequested(arguments));
-        EXPECT_EQ(console::rowText(3), "") << "nothing is written";
+        EXPECT_EQ(screen::rowText(3), "") << "nothing is written";
     }
 }
 
@@ -152,21 +152,21 @@ TEST(CommandLine, HelpScreenMatchesItsTableCellForCell) {
             const std::u32string text = decode(piece.text);
             ASSERT_EQ(text.size(), piece.length);
             for (char32_t c : text) {
-                EXPECT_EQ(console::cellAt(column, row).character, c) << "column " << column;
+                EXPECT_EQ(screen::cellAt(column, row).character, c) << "column " << column;
                 if (c != U' ') {
-                    EXPECT_EQ(console::cellAt(column, row).colour, piece.colour) << "column " << column;
+                    EXPECT_EQ(screen::cellAt(column, row).colour, piece.colour) << "column " << column;
                 }
                 ++column;
             }
             expectedRow += piece.text;
         }
         while (!expectedRow.empty() && expectedRow.back() == ' ') expectedRow.pop_back();
-        EXPECT_EQ(console::rowText(row), expectedRow);
+        EXPECT_EQ(screen::rowText(row), expectedRow);
     }
     // The last line is not ended: the cursor stands right behind it, in light grey.
     EXPECT_EQ(console::currentRow(), 21);
-    EXPECT_EQ(console::currentColumn(), 70);
-    EXPECT_EQ(console::rowText(22), "");
+    EXPECT_EQ(screen::currentColumn(), 70);
+    EXPECT_EQ(screen::rowText(22), "");
 }
 
 TEST(Driver, OutputNameCutsAtTheLastDot) {

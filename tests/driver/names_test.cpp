@@ -5,11 +5,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/inspection.h"
 #include "console/renderers.h"
 #include "console/reports.h"
 #include "krivelan.h"
 #include "platform/platform.h"
+#include "support/console_screen.h"
 #include "xi/xi_header.h"
 
 namespace {
@@ -23,12 +23,12 @@ TEST(Names, InvalidBytesCountAsOneCharacterEverywhere) {
     EXPECT_FALSE(platform::wildcardMatches("???", NAME));
     EXPECT_TRUE(platform::wildcardMatches("\xC3\xA9?", NAME));
 
-    console::initConsole(console::silentRenderer(), 80, 25);
+    console::initConsole(screen::recorded(), 80, 25);
     console::clearScreen();
     console::reportName(NAME);
-    EXPECT_EQ(console::cellAt(5, 1).character, U'é');
-    EXPECT_EQ(console::cellAt(6, 1).character, U'\uFFFD');
-    EXPECT_EQ(console::cellAt(7, 1).character, U' ');
+    EXPECT_EQ(screen::cellAt(5, 1).character, U'é');
+    EXPECT_EQ(screen::cellAt(6, 1).character, U'\uFFFD');
+    EXPECT_EQ(screen::cellAt(7, 1).character, U' ');
 
     // Twenty bytes fit the sample name: the eighteen letters and é, but not
     // the stray byte behind them.

@@ -134,6 +134,43 @@ class AnswerlessReaderHandler(StandInHandler):
 """
 
 
+class FaultsOnPurposeHandler(StandInHandler):
+    """A page that fails on purpose when a test asks it to: a promise no one
+    handles, or an error no one catches. They come from the page's own
+    script, so the browser tells the page of them as of its own (an error of
+    a script the driver runs reaches the page only as "Script error.")."""
+    SCRIPT = "page.js"
+    PRELUDE = """window.failOnPurpose = {
+  rejecting() {
+    Promise.reject(new Error("a promise failed on purpose"));
+  },
+  throwing() {
+    setTimeout(() => {
+      throw new Error("an error thrown on purpose");
+    });
+  },
+};
+"""
+
+
+class UnknownOperationHandler(StandInHandler):
+    """A converter's worker that tells the page a console operation it does
+    not know, in its first console message of a run."""
+    SCRIPT = "worker/worker.js"
+    PRELUDE = """{
+  const post = self.postMessage.bind(self);
+  const told = new Set();
+  self.postMessage = (message, transfer) => {
+    if (message?.type === "console" && !told.has(message.run)) {
+      told.add(message.run);
+      message = {...message, ops: [...message.ops, ["blink"]]};
+    }
+    post(message, transfer);
+  };
+}
+"""
+
+
 class SilentAudioHandler(StandInHandler):
     """A browser without an audio output, as Firefox is on a machine without
     one: the page's audio context stays suspended, and its resume never

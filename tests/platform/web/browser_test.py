@@ -15,7 +15,9 @@ XI files and its report, or two modules past 128 XI files.
 Every way a run or a save can fail must end it with a message and the
 controls usable again: a worker whose files cannot be loaded, a picked file
 that becomes unreadable during the run, a save into a folder that runs full,
-a drop whose files cannot be read, a krivelan-bank that cannot be loaded. A
+a drop whose files cannot be read, a krivelan-bank that cannot be loaded,
+and faults injected into the page's own async paths (Play, Play original,
+errors nothing handles, a console operation the page does not know). A
 last check converts a 256 MiB file and measures the memory of the page and
 its workers. A screenshot of the page after a run goes to
 OUT/web-edition.png.
@@ -226,6 +228,65 @@ def run_silent_audio(page, files):
     check(note_shown(page) == "No sound: the browser's audio output did not start." and
           page.driver.execute_script("return document.querySelector('#audition .stop').disabled"),
           f"no sound: the note says {note_shown(page)!r}")
+    server.shutdown()
+
+
+def run_faults(page, files):
+    """Faults injected into the page's async paths: Play and Play original
+    of a file whose reads fail say which file could not be played and why,
+    and play again once the reads work; a promise failed or an error thrown
+    that nothing on the page handles is shown with its reason; a console
+    operation the page does not know ends the run with its name. Each
+    leaves Convert usable."""
+    print("== faults the page shows", flush=True)
+    server = browser.serve(site, browser.FaultsOnPurposeHandler)
+    page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
+    check(page.convert("*.*", "") == "done", "faults: the page's run did not finish")
+    page.results()
+    # One file, one entry.
+    wav, xi = page.driver.execute_script("""
+        const entry = document.querySelector('#outputs li');
+        return [entry.dataset.wav, entry.dataset.xi];""")
+    page.driver.execute_script("""window.keptRead = Blob.prototype.arrayBuffer;
+        Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the read failed on purpose"));""")
+    for button, name in (("play", xi), ("play-original", wav)):
+        page.driver.execute_script("document.querySelector('#audition .note').textContent = '';")
+        page.driver.find_element(browser.By.CSS_SELECTOR, f"#outputs button.{button}").click()
+        try:
+            page.wait_for(lambda: note_shown(page) != "", 20, f"the word on {button}")
+        except TimeoutError:
+            pass
+        check(note_shown(page) == f"Could not play {name}: the read failed on purpose.",
+              f"faults: {button} with reads failing says {note_shown(page)!r}")
+    page.driver.execute_script("Blob.prototype.arrayBuffer = window.keptRead;")
+    keys = page.driver.execute_script("return [...document.querySelectorAll('#audition .key')].map((key) => key.disabled)")
+    check(keys and not any(keys), "faults: the keys are disabled after a play that failed")
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs button.play").click()
+    page.wait_for(lambda: note_shown(page).endswith("C-5"), 20, "Play once the reads work")
+    page.driver.find_element(browser.By.CSS_SELECTOR, "#audition .stop").click()
+    for what, fault, reason in (("a promise failed", "rejecting", "a promise failed on purpose"),
+                                ("an error thrown", "throwing", "an error thrown on purpose")):
+        page.driver.execute_script(f"window.failOnPurpose.{fault}();")
+        try:
+            page.wait_for(lambda: reason in page.driver.execute_script(
+                "return document.getElementById('escaped').textContent"), 10, what)
+        except TimeoutError:
+            pass
+        escaped = page.driver.execute_script("""const shown = document.getElementById('escaped');
+            return shown.hidden ? null : shown.textContent;""")
+        check(escaped == f"Something on the page went wrong: {reason}. If the page stops working, load it again.",
+              f"faults: {what} unhandled shows {escaped!r}")
+    errors = page.console_errors()
+    check(all("on purpose" in error for error in errors), f"faults: the browser's console said: {errors}")
+    check(page.enabled("convert") and page.convert("*.*", "") == "done", "faults: the next run did not finish")
+    server.shutdown()
+    server = browser.serve(site, browser.UnknownOperationHandler)
+    page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
+    state = run_until_end(page, "*.*", "")
+    shown = page.text("progress-text")
+    check(state == "failed" and shown == 'The conversion stopped: the console has no operation "blink"' and
+          page.enabled("convert"), f"faults: an unknown console operation ends {state}, saying {shown!r}")
+    console_errors.extend(page.console_errors())
     server.shutdown()
 
 
@@ -785,6 +846,7 @@ def main():
         run_unreadable_drop(page, url)
         run_reloaded_choice(page, url, files)
         run_silent_audio(page, files)
+        run_faults(page, files)
         if write_shim:
             run_short_of_room(page, short_origin + "index.html", files, write_shim)
             run_short_of_room_small(page, short_origin + "index.html", write_shim, downloads)

@@ -3,11 +3,13 @@
 // screen, drawn cell for cell and colour for colour, however often it was
 // drawn meanwhile, and lets the elements of the older ones go; a block of
 // rows out of view holds no elements but keeps its height, and draws its rows
-// again as they were when it comes into view.
+// again as they were when it comes into view. The bank's console, never
+// shown, is its text alone (console_text.js).
 //   node --test tests/platform/web/grid_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
+import {createConsoleText} from "../../../src/page/console_text.js";
 import {createGrid, SCROLLBACK} from "../../../src/page/grid.js";
 
 class StandInElement {
@@ -146,7 +148,7 @@ test("past its scrollback the grid keeps exactly the newest rows, drawn however 
   }
 });
 
-test("the page's scrollback holds a run of 2,000 rows whole; the bank's, never drawn, holds all", () => {
+test("the page's scrollback holds a run of 2,000 rows whole; the bank's text, with no view, holds all", () => {
   assert.ok(SCROLLBACK >= 2000);
   const container = standInContainer();
   const page = createGrid(container);
@@ -158,7 +160,7 @@ test("the page's scrollback holds a run of 2,000 rows whole; the bank's, never d
   assert.deepEqual([lines[0], lines.at(-2)], ["row 227", `row ${SCROLLBACK + 250}`]);
   assert.equal(rowsShown(container).length, SCROLLBACK + 25);
   assert.ok(container.children.every((block) => block.children.length > 0));
-  const bank = createGrid(standInContainer(), {scrollback: Infinity});
+  const bank = createConsoleText({scrollback: Infinity});
   bank.apply(Array.from({length: 3000}, (_, i) => [["putCharacters", `line ${i + 1}`], ["endRow"]]).flat());
   assert.deepEqual(bank.lines().slice(0, 3000), Array.from({length: 3000}, (_, i) => `line ${i + 1}`));
 });
@@ -234,11 +236,21 @@ test("clear, moveTo and the last column as the converter's console uses them, an
   assert.deepEqual(rowsShown(container)[1], [" ".repeat(80), new Array(80).fill(7)]);
   // An observer's word on a block let go meanwhile changes nothing.
   observerOf(container).callback([{target: new StandInElement(container.ownerDocument), isIntersecting: true}]);
+  // A fresh start lets go of every row drawn before it, those scrolled off too.
   for (const start of [() => grid.apply([["begin", 80, 25]]), () => grid.reset()]) {
-    grid.apply([["putCharacters", "B"], ["endRow"]]);
+    writeRows(grid, 60, 7);
     start();
     grid.render();
     assert.deepEqual(grid.lines(), new Array(25).fill(""));
     assert.equal(rowsShown(container).length, 25);
+  }
+});
+
+test("an operation the console does not know fails with its name, and what came before it stands", () => {
+  for (const name of ["blink", "toString", "__proto__"]) {
+    const grid = createGrid(standInContainer());
+    assert.throws(() => grid.apply([["putCharacters", "A"], [name, 1], ["putCharacters", "B"]]),
+                  {message: `the console has no operation "${name}"`});
+    assert.equal(grid.lines()[0], "A");
   }
 });

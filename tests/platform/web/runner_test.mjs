@@ -10,9 +10,20 @@ import {conversionOf, createRunner} from "../../../src/page/runner.js";
 // The runner's wait for a worker to start runs on a clock the tests move.
 mock.timers.enable({apis: ["setTimeout"]});
 
-class StandInWorker extends EventTarget {
+// Its listeners are called as the browser calls them, but what one throws
+// reaches the test, as the browser would hand it to the page's error handler.
+class StandInWorker {
   sent = [];
   terminated = false;
+  listeners = [];
+
+  addEventListener(type, listener) {
+    this.listeners.push([type, listener]);
+  }
+
+  dispatchEvent(event) {
+    for (const [type, listener] of this.listeners) if (type === event.type) listener(event);
+  }
 
   postMessage(message) {
     this.sent.push(message);
@@ -64,10 +75,9 @@ test("a run ends with its worker's done; messages that name another run are igno
   worker.say({run, type: "console", ops: [["clear"]]});
   worker.say({run: run + 1, type: "console", ops: [["endRow"]]});
   worker.say({run, type: "files", records: [{wavName: "A.WAV"}]});
-  worker.say({run, type: "no such type"});
   worker.say({run, type: "progress", filesDone: 1});
   worker.say({run, type: "done", outputs: [{name: "A.XI"}]});
-  worker.say({run, type: "failed", message: "late"});
+  worker.say({run, type: "progress", filesDone: 2});
   runner.run(PICKED, ["*.wav"]);
   worker.say({run, type: "console", ops: [["begin", 80, 25]]});
   assert.deepEqual(shown, [["console", [["clear"]]], ["files", [{wavName: "A.WAV"}]], ["progress", 1],
@@ -111,6 +121,45 @@ test("a worker that cannot load its scripts or dies ends the run with a message,
   assert.equal(shown[1][1], "Uncaught RangeError: out of memory");
   assert.match(shown[2][1], /could not be taken/);
   assert.ok(workers.every((worker) => worker.terminated));
+});
+
+test("a message the page does not know, a failure between runs or one in showing a message is named, loudly", () => {
+  const {runner, workers, shown} = runnerWithStandIns();
+  const runOn = (worker) => runsOf(worker).at(-1).run;
+  // During a run: the run fails with it and its worker ends.
+  runner.run(PICKED, ["*.*"]);
+  workers[0].say({run: runOn(workers[0]), type: "no such type"});
+  assert.ok(workers[0].terminated);
+  // With no run under way: thrown, for the page to show, and the worker ends.
+  runner.prepare();
+  assert.throws(() => workers[1].say({type: "blink"}), {message: `the converter's worker sent a message of unknown type "blink"`});
+  assert.ok(workers[1].terminated);
+  runner.run(PICKED, ["*.*"]);
+  workers[2].say({run: runOn(workers[2]), type: "done", outputs: []});
+  assert.throws(() => workers[2].say({run: runOn(workers[2]), type: "failed", message: "Uncaught TypeError: x"}),
+                {message: "the converter's worker failed between runs: Uncaught TypeError: x"});
+  assert.ok(workers[2].terminated);
+  assert.deepEqual(shown, [["failed", `the converter's worker sent a message of unknown type "no such type"`],
+                           ["done", []]]);
+  // What the page cannot make of a message fails the run with the reason; the next run goes to a new worker.
+  for (const [type, message] of [["done", {outputs: []}], ["console", {ops: [["blink"]]}]]) {
+    const failing = {console() { throw new Error('the console has no operation "blink"'); },
+                     done() { throw new TypeError("outputs.sort is not a function"); },
+                     failed: (reason) => shown.push(["failed", reason])};
+    const before = workers.length;
+    runner.runBank(PICKED, ["KRIVELAN.XM", "*.XI"], failing);
+    const worker = workers.at(-1);
+    worker.say({run: runOn(worker), type, ...message});
+    worker.say({run: runOn(worker), type: "done", outputs: []});
+    assert.ok(worker.terminated, type);
+    assert.equal(workers.length, before + 1, type);
+  }
+  assert.deepEqual(shown.slice(2), [["failed", "outputs.sort is not a function"],
+                                    ["failed", 'the console has no operation "blink"']]);
+  // No run is under way after such a failure: a message of nothing is thrown.
+  runner.prepare();
+  assert.throws(() => workers.at(-1).say(null), {message: `the converter's worker sent a message of unknown type "undefined"`});
+  assert.equal(shown.length, 4);
 });
 
 test("a run on a worker that has not said it started ends with a message after 20 s; a started one waits", () => {

@@ -46,14 +46,15 @@ function joinedCopies(copies, length) {
 // them are gathered (a piece longer than that goes into one at once), so
 // that the worker holds at most one batch. The browser keeps a Blob's bytes
 // outside the worker's memory, and may keep them on disk. Making a Blob
-// without room throws, and so does a copy.
+// without room throws, and so does a copy. The small files' batches are
+// gathered here too, from copies of their own (keep).
 function createPieces(batchBytes) {
   const joined = [];
   let blobs = [];
   let copies = [];
   let copied = 0;
 
-  function keep(blob) {
+  function keepBlob(blob) {
     blobs.push(blob);
     if (blobs.length === PIECES_JOINED) {
       joined.push(new Blob(blobs));
@@ -62,21 +63,25 @@ function createPieces(batchBytes) {
   }
 
   function move() {
-    if (copies.length > 0) keep(new Blob(copies));
+    if (copies.length > 0) keepBlob(new Blob(copies));
     copies = [];
     copied = 0;
   }
 
+  // bytes, which no one else changes, go in without a copy of their own.
+  function keep(bytes) {
+    if (copied + bytes.length > batchBytes) move();
+    if (bytes.length > batchBytes) {
+      keepBlob(new Blob([bytes]));
+    } else {
+      copies.push(bytes);
+      copied += bytes.length;
+    }
+  }
+
   return {
-    add(bytes) {
-      if (copied + bytes.length > batchBytes) move();
-      if (bytes.length > batchBytes) {
-        keep(new Blob([bytes]));
-      } else {
-        copies.push(bytes.slice());
-        copied += bytes.length;
-      }
-    },
+    add: (bytes) => keep(bytes.slice()),
+    keep,
     // The file's bytes in one array while all of them are copies; null once
     // some went into a Blob.
     whole: () => (joined.length === 0 && blobs.length === 0 ? joinedCopies(copies, copied) : null),
@@ -92,16 +97,17 @@ function createPieces(batchBytes) {
 // Blob; the files of one it cannot keep stay held by their copies, so a file
 // once counted as kept is never lost.
 function createBatches() {
-  let batch = {files: [], parts: [], size: 0};
+  const fresh = () => ({files: [], pieces: createPieces(Infinity), size: 0});
+  let batch = fresh();
   const storing = [];
 
   function store() {
     const full = batch;
-    batch = {files: [], parts: [], size: 0};
+    batch = fresh();
     if (full.size === 0) return;
     let blob;
     try {
-      blob = new Blob(full.parts);
+      blob = full.pieces.blob();
     } catch {
       return;
     }
@@ -116,7 +122,7 @@ function createBatches() {
     add(name, bytes) {
       const file = {name, bytes, start: batch.size, end: batch.size + bytes.length, batch: null};
       batch.files.push(file);
-      batch.parts.push(bytes);
+      batch.pieces.keep(bytes);
       batch.size += bytes.length;
       if (batch.size >= BATCH_BYTES) store();
       return file;
