@@ -283,9 +283,20 @@ def set_screen(driver, width, height, mobile=True):
         driver.set_window_size(width, height)
 
 
+class ScrollingActions(SeleniumActions):
+    """Selenium's actions, whose pointer moves onto an element scrolled into
+    view first, as a user would scroll to it: WebKit's driver, as WebDriver
+    says, refuses a move onto what lies outside the view."""
+
+    def move_to_element(self, to_element):
+        self._driver.execute_script("arguments[0].scrollIntoView({block: 'center', inline: 'center'});", to_element)
+        return super().move_to_element(to_element)
+
+
 def ActionChains(driver):  # noqa: N802 (Selenium's name, which the tests use)
-    """Keys typed into what has the focus: ActionChains(driver).send_keys(...).perform()."""
-    return bidi.Keys(driver) if isinstance(driver, bidi.Firefox) else SeleniumActions(driver)
+    """Keys typed into what has the focus, and the pointer moved onto an
+    element: ActionChains(driver).send_keys(...).perform()."""
+    return bidi.Actions(driver) if isinstance(driver, bidi.Firefox) else ScrollingActions(driver)
 
 
 def end_session(driver, servers, folders):
