@@ -184,7 +184,9 @@ def keys_shown(page, what, octaves):
           f"{what}: the keys' labels: {[(key['note'], key['label'], key['name']) for key in keys]}")
     row = all(abs(white["top"] - whites[0]["top"]) < 1 and abs(white["bottom"] - whites[0]["bottom"]) < 1
               for white in whites)
-    in_order = all(0 <= later["left"] - earlier["right"] <= 4 for earlier, later in zip(whites, whites[1:]))
+    # Firefox gives the edges in single precision: keys that touch may
+    # overlap by a rounding error (some 0.00003 px at 1280 px).
+    in_order = all(-0.01 <= later["left"] - earlier["right"] <= 4 for earlier, later in zip(whites, whites[1:]))
     check(row and in_order, f"{what}: the white keys are not side by side in one row: {whites}")
     for black in (key for key in shown if key["black"]):
         at = NOTES.index(black["note"])
