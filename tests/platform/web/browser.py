@@ -236,7 +236,7 @@ def start_webkit(downloads, extra_flags=()):
     driver = MiniBrowser(executable_path=shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver",
                          options=options)
     driver.set_window_size(1100, 1300)
-    driver.frame = 1300 - driver.execute_script("return innerHeight")
+    driver.frame = driver.size[1] - driver.execute_script("return innerHeight")
     return driver
 
 
