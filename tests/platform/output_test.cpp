@@ -2,6 +2,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -36,11 +37,27 @@ protected:
     const platform::FileIdentity noInput{};
 };
 
+// Whether this folder's file system makes files without a name that can be
+// given one through /proc, as Linux's O_TMPFILE does on most of them.
+bool folderHasUnnamedFiles() {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+    const int handle = open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (handle < 0) return false;
+    const std::string entry = "/proc/self/fd/" + std::to_string(handle);
+    const bool nameable = access(entry.c_str(), F_OK) == 0;
+    close(handle);
+    return nameable;
+#else
+    return false;
+#endif
+}
+
 TEST_F(OutputTest, CommitPutsTheFileInPlace) {
     platform::OutputFile output;
     writeNew(output);
     // A file without a name where the system has them, else a temporary file.
     const std::string temporary(output.temporaryName.view());
+    EXPECT_EQ(temporary.empty(), folderHasUnnamedFiles()) << temporary;
     if (temporary.empty()) {
         EXPECT_TRUE(listFolder(".").empty()) << "nothing in the folder yet";
     } else {
