@@ -271,11 +271,38 @@ class Element:
     def find_elements(self, by, value):
         return self.driver.find_elements(by, value, self)
 
+    def scroll_into_view(self):
+        """Scrolls the element's middle into view, as a user scrolls to what
+        the pointer is to go to (BiDi's pointer moves only within the view),
+        until it stays there two frames on: at its next layout Firefox may
+        scroll a field that had the focus back into view, over any scroll a
+        script made meanwhile."""
+        self.driver.execute_async_script("""
+            const [element, done] = arguments;
+            const frame = () => new Promise(requestAnimationFrame);
+            const inView = () => {
+              const place = element.getBoundingClientRect();
+              const [x, y] = [(place.left + place.right) / 2, (place.top + place.bottom) / 2];
+              return x >= 0 && x < innerWidth && y >= 0 && y < innerHeight;
+            };
+            (async () => {
+              for (let tries = 0; tries < 20; ++tries) {
+                element.scrollIntoView({block: 'center', inline: 'center'});
+                await frame();
+                await frame();
+                if (inView()) return;
+              }
+            })().then(done);""", self)
+
+    def pointer_move(self):
+        """The pointer's move onto the middle of the element, as an action."""
+        return {"type": "pointerMove", "x": 0, "y": 0, "origin": {"type": "element", "element": {
+            "sharedId": self.shared_id}}}
+
     def click(self):
-        self._script("element.scrollIntoView({block: 'center', inline: 'center'});")
-        self.driver.perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-            {"type": "pointerMove", "x": 0, "y": 0, "origin": {"type": "element", "element": {"sharedId": self.shared_id}}},
-            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+        self.scroll_into_view()
+        self.driver.perform([{**MOUSE, "actions": [self.pointer_move(), {"type": "pointerDown", "button": 0},
+                                                   {"type": "pointerUp", "button": 0}]}])
 
     def clear(self):
         self._script("""element.focus();
@@ -294,22 +321,37 @@ class Element:
             if (typeof element.value === 'string' && element.setSelectionRange && element.type !== 'number') {
                 element.setSelectionRange(element.value.length, element.value.length);
             }""")
-        Keys(self.driver).send_keys(text).perform()
+        Actions(self.driver).send_keys(text).perform()
 
 
-class Keys:
-    """Selenium's ActionChains for keys: keys typed into what has the focus.
-    Selenium's key names (Keys.ENTER) are WebDriver's key values."""
+MOUSE = {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}}
+KEYBOARD = {"type": "key", "id": "keyboard"}
+
+
+class Actions:
+    """Selenium's ActionChains as far as the tests use it: keys typed into
+    what has the focus (Selenium's key names, Keys.ENTER, are WebDriver's
+    key values) and the pointer moved onto an element, which is scrolled
+    into view as the move is put in the chain. Performed in the order
+    given, one action a tick."""
 
     def __init__(self, driver):
-        self.driver, self.actions = driver, []
+        self.driver, self.ticks = driver, []
 
     def send_keys(self, *keys):
         for key in "".join(keys):
-            self.actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+            self.ticks += [(KEYBOARD, {"type": "keyDown", "value": key}), (KEYBOARD, {"type": "keyUp", "value": key})]
+        return self
+
+    def move_to_element(self, element):
+        element.scroll_into_view()
+        self.ticks.append((MOUSE, element.pointer_move()))
         return self
 
     def perform(self):
-        self.driver.perform([{"type": "key", "id": "keyboard", "actions": self.actions}])
-        self.actions = []
+        # Each device pauses while another acts, which keeps the order.
+        devices = [device for device in (KEYBOARD, MOUSE) if any(source is device for source, _ in self.ticks)]
+        self.driver.perform([{**device, "actions": [action if source is device else {"type": "pause"}
+                                                    for source, action in self.ticks]} for device in devices])
+        self.ticks = []
 

@@ -271,10 +271,44 @@ def start_webkit(downloads, extra_flags=()):
     options = webdriver.WebKitGTKOptions()
     options.binary_location = os.environ.get("KRIVELAN_MINIBROWSER", MINIBROWSER)
     options.add_argument("--automation")
-    driver = webdriver.WebKitGTK(executable_path=shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver",
-                                 options=options)
+    driver = MiniBrowser(executable_path=shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver",
+                         options=options)
     driver.set_window_size(1100, 1300)
+    driver.frame = driver.size[1] - driver.execute_script("return innerHeight")
     return driver
+
+
+class MiniBrowser(webdriver.WebKitGTK):
+    """WebKit's MiniBrowser, whose window lists each download in a bar above
+    the page that takes the page's room, some 50 px a download, down to a
+    view 1 px tall: a page opened after downloads (Page.open) gets a fresh
+    window of the size last set, as a user would close the bar. frame is
+    the height of the window's own parts without the bar. On an X server
+    without a window manager the keys go to the window under the pointer,
+    which rests in the screen's middle (the driver's pointer is not the X
+    server's): a window beside it has no focus, and nothing in its page
+    matches :focus. Each window is placed over that middle."""
+
+    def set_window_size(self, width, height, windowHandle="current"):  # noqa: N803 (Selenium's name)
+        self.size = (width, height)
+        super().set_window_size(width, height, windowHandle)
+        # The window may come out wider than asked (MiniBrowser's least width).
+        shown = self.get_window_rect()
+        middle = self.execute_script("return [screen.width / 2, screen.height / 2]")
+        self.set_window_position(max(0, int(middle[0] - shown["width"] / 2)),
+                                 max(0, int(middle[1] - shown["height"] / 2)))
+
+    def fresh_window(self):
+        """A window without the bar, in place of one that shows it."""
+        if self.execute_script("return innerHeight") >= self.size[1] - self.frame:
+            return
+        barred = self.current_window_handle
+        self.switch_to.new_window("window")
+        fresh = self.current_window_handle
+        self.switch_to.window(barred)
+        self.close()
+        self.switch_to.window(fresh)
+        self.set_window_size(*self.size)
 
 
 class Engine(NamedTuple):
@@ -326,9 +360,20 @@ def set_screen(driver, width, height, mobile=True):
         driver.set_window_size(width, height)
 
 
+class ScrollingActions(SeleniumActions):
+    """Selenium's actions, whose pointer moves onto an element scrolled into
+    view first, as a user would scroll to it: WebKit's driver, as WebDriver
+    says, refuses a move onto what lies outside the view."""
+
+    def move_to_element(self, to_element):
+        self._driver.execute_script("arguments[0].scrollIntoView({block: 'center', inline: 'center'});", to_element)
+        return super().move_to_element(to_element)
+
+
 def ActionChains(driver):  # noqa: N802 (Selenium's name, which the tests use)
-    """Keys typed into what has the focus: ActionChains(driver).send_keys(...).perform()."""
-    return bidi.Keys(driver) if isinstance(driver, bidi.Firefox) else SeleniumActions(driver)
+    """Keys typed into what has the focus, and the pointer moved onto an
+    element: ActionChains(driver).send_keys(...).perform()."""
+    return bidi.Actions(driver) if isinstance(driver, bidi.Firefox) else ScrollingActions(driver)
 
 
 def end_session(driver, servers, folders):
@@ -350,6 +395,8 @@ class Page:
         count of its downloads: after several in a row, Chromium takes a
         page's further downloads for unwanted ones and, headless, drops them
         without a word."""
+        if isinstance(self.driver, MiniBrowser):
+            self.driver.fresh_window()
         self.driver.get(url)
         self.wait_for(lambda: self.driver.execute_script("return document.readyState") == "complete")
         if paths:

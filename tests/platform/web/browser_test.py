@@ -220,6 +220,11 @@ def run_silent_audio(page, files):
     page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
     check(page.convert("*.*", "") == "done", "no sound: the page's run did not finish")
     page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs button.play").click()
+    # The note shows once the instrument is read, a moment after the click.
+    try:
+        page.wait_for(lambda: note_shown(page) != "", 10, "the note")
+    except TimeoutError:
+        pass
     check(note_shown(page).endswith("C-5"), f"no sound: Play shows {note_shown(page)!r}")
     try:
         page.wait_for(lambda: note_shown(page).startswith("No sound"), 10, "the page's word on the sound")

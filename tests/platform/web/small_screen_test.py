@@ -17,7 +17,9 @@ drawn at least 3 px wide with its size shown under it on focus, + and - zoom
 a picture to its start and back, and the on-screen keys lie as a piano's,
 labelled with their computer keys: two octaves in a row at 1280 px, one
 with a working octave shift on a phone, the Listen panel in view. axe-core
-finds no violation, in each state (zoomed, fitted, shifted). Convert with nothing chosen says that files must be chosen
+finds no violation, in each state (zoomed, fitted, shifted). At 844 x 340, a
+phone held sideways, the results list's box keeps room for each entry's
+picture with its Save button. Convert with nothing chosen says that files must be chosen
 first, while a run whose pattern matches none of the chosen files keeps the
 converter's own "No such file found". No request may leave 127.0.0.1 and
 the browser's console must stay free of errors. A screenshot of the page at
@@ -53,6 +55,7 @@ LONG_NAME = "L" * 246 + ".wav"  # its XI file's name is longer than a download m
 CONTROLS = "button, input:not([hidden]), progress, #screen"
 TINY_CUT = "tinycut.wav"  # 2 s at 22050 Hz, 25 samples of silence first
 WIDE = (1280, 900)
+SHORT = (844, 340)  # a phone held sideways, less its browser's bars
 # The tracker keys' computer keys by note.
 COMPUTER_KEYS = dict(zip(
     [f"{name}{octave}" for octave in (4, 5) for name in ("C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-",
@@ -184,7 +187,9 @@ def keys_shown(page, what, octaves):
           f"{what}: the keys' labels: {[(key['note'], key['label'], key['name']) for key in keys]}")
     row = all(abs(white["top"] - whites[0]["top"]) < 1 and abs(white["bottom"] - whites[0]["bottom"]) < 1
               for white in whites)
-    in_order = all(0 <= later["left"] - earlier["right"] <= 4 for earlier, later in zip(whites, whites[1:]))
+    # Firefox gives the edges in single precision: keys that touch may
+    # overlap by a rounding error (some 0.00003 px at 1280 px).
+    in_order = all(-0.01 <= later["left"] - earlier["right"] <= 4 for earlier, later in zip(whites, whites[1:]))
     check(row and in_order, f"{what}: the white keys are not side by side in one row: {whites}")
     for black in (key for key in shown if key["black"]):
         at = NOTES.index(black["note"])
@@ -350,6 +355,35 @@ def wide_screen(page, url, files):
     check(not violations, f"{what}: axe-core, zoomed: {violations}")
 
 
+# Each entry's picture scrolled to the top of the list's box: whether its
+# Save button then lies whole in the box and the window, not covered.
+ENTRIES_SHOWN = """
+const box = document.getElementById('outputs');
+return [...box.querySelectorAll('li')].filter((item) => item.querySelector('canvas')).map((item) => {
+  item.querySelector('canvas').scrollIntoView({block: 'start'});
+  const save = item.querySelector('button.save').getBoundingClientRect();
+  const shown = box.getBoundingClientRect();
+  const hit = document.elementFromPoint((save.left + save.right) / 2, (save.top + save.bottom) / 2);
+  return {wav: item.dataset.wav, whole: save.top >= Math.max(shown.top, 0) && save.bottom <= Math.min(shown.bottom,
+          innerHeight) && hit === item.querySelector('button.save'), box: shown.height};
+});"""
+
+
+def short_screen(page, url, files):
+    """A screen too short for both the Listen panel and the list's box: the
+    box keeps room for an entry, its picture and its Save button together."""
+    width, height = SHORT
+    what = f"{width} x {height}"
+    print(f"== {what}", flush=True)
+    browser.set_screen(page.driver, width, height)
+    page.open(url, files)
+    check(page.convert("*.*", "") == "done", f"{what}: the run did not finish")
+    entries = page.driver.execute_script(ENTRIES_SHOWN)
+    check(entries and all(entry["whole"] for entry in entries),
+          f"{what}: entries whose Save button cannot be shown with their picture: "
+          f"{[entry for entry in entries if not entry['whole']]}")
+
+
 def main():
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="krivelan-small-")
@@ -367,6 +401,7 @@ def main():
     try:
         page = browser.Page(driver, url)
         wide_screen(page, url, files)
+        short_screen(page, url, files)
         for width, height in SCREENS:
             on_screen(page, url, files, downloads, width, height)
         nothing_chosen(page, url, files)
