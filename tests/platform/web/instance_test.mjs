@@ -1,0 +1,133 @@
+// The web build's converter and krivelan-pack (build-web/site/worker, or
+// KRIVELAN_WEB_BUILD's) as the worker uses them: one instance of each for
+// every run of the page. A run in an instance that made runs before must
+// give what it gives in a fresh one: its console, its records and its XI
+// files. Needs the web build:
+//   node --import ./tests/platform/web/fflate_from_build.mjs --test tests/platform/web/instance_test.mjs
+import assert from "node:assert/strict";
+import {readFile} from "node:fs/promises";
+import test from "node:test";
+import {pathToFileURL} from "node:url";
+import {Worker as Thread} from "node:worker_threads";
+
+import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
+import {createHost} from "../../../src/platform/web/worker/host.js";
+import {connectReader, createFileReading} from "../../../src/platform/web/worker/reading.js";
+
+const build = process.env.KRIVELAN_WEB_BUILD ?? new URL("../../../build-web", import.meta.url).pathname;
+const programs = pathToFileURL(`${build}/site/worker/`);
+const readerScript = new URL("../../../src/platform/web/worker/reader.js", import.meta.url);
+
+// The reader worker as a Node thread dressed as a browser's worker.
+const THREAD = `
+  import {parentPort, workerData} from "node:worker_threads";
+  globalThis.onmessage = null;
+  globalThis.postMessage = (message, transfer) => parentPort.postMessage(message, transfer);
+  globalThis.addEventListener = () => {};
+  await import(workerData);
+  parentPort.on("message", (data) => globalThis.onmessage?.({data}));`;
+
+class ThreadWorker extends EventTarget {
+  constructor() {
+    super();
+    this.thread = new Thread(new URL("data:text/javascript," + encodeURIComponent(THREAD)),
+                             {workerData: readerScript.href});
+    this.thread.on("message", (data) => this.dispatchEvent(Object.assign(new Event("message"), {data})));
+  }
+
+  postMessage(message, transfer) {
+    this.thread.postMessage(message, transfer);
+  }
+}
+
+// The programs look for the folder they were loaded from.
+globalThis.self = {location: {href: programs.href}};
+
+// A new instance of the program, as the worker makes one.
+async function instanceOf(name) {
+  const create = (await import(new URL(`${name}.js`, programs).href)).default;
+  const wasm = await WebAssembly.compile(await readFile(new URL(`${name}.wasm`, programs)));
+  return create({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+      return {};
+    },
+    print: () => {},
+    printErr: () => {},
+  });
+}
+
+// One run in the instance: its console operations, records and XI files.
+async function runIn(instance, reader, files, args) {
+  const posted = [];
+  const outputs = await new Promise((resolve, reject) => {
+    const host = createHost({files, folders: []}, createFileReading(files, reader),
+                            {post: (message) => posted.push(message), finished: () => resolve(host.outputs()),
+                             failed: reject});
+    instance.host = host;
+    instance.callMain(args);
+  });
+  const records = posted.filter(({type}) => type === "files").flatMap((message) => message.records);
+  return {
+    console: posted.filter(({type}) => type === "console").flatMap(({ops}) => ops),
+    records: await Promise.all(records.map(async ({copy, ...record}) =>
+      ({...record, copy: copy && new Uint8Array(await copy.arrayBuffer())}))),
+    outputs: await Promise.all(outputs.map(heldOutput).map(async ({name, blob}) =>
+      [name, new Uint8Array(await blob.arrayBuffer())])),
+  };
+}
+
+// A WAV file of 16-bit frames, mono or in two channels.
+function wav(frames, channels = 1) {
+  const bytes = new Uint8Array(44 + 2 * frames.length);
+  const view = new DataView(bytes.buffer);
+  const tag = (at, text) => [...text].forEach((letter, index) => (bytes[at + index] = letter.charCodeAt(0)));
+  tag(0, "RIFF");
+  view.setUint32(4, bytes.length - 8, true);
+  tag(8, "WAVEfmt ");
+  view.setUint32(16, 16, true);
+  view.setUint16(20, 1, true);
+  view.setUint16(22, channels, true);
+  view.setUint32(24, 22050, true);
+  view.setUint32(28, 22050 * 2 * channels, true);
+  view.setUint16(32, 2 * channels, true);
+  view.setUint16(34, 16, true);
+  tag(36, "data");
+  view.setUint32(40, 2 * frames.length, true);
+  frames.forEach((frame, at) => view.setInt16(44 + 2 * at, frame, true));
+  return bytes;
+}
+
+const picked = (path, bytes) => ({file: new File([bytes], path), path});
+// Silence, then a wave that reaches 30 % of full scale: cut at 5 %, not at 50 %.
+const rising = Array.from({length: 3000}, (_, at) => (at < 1000 ? 0 : Math.round(10000 * Math.sin(at / 5))));
+const FIRST = [picked("loud.wav", wav(rising)), picked("pair.wav", wav(rising, 2)),
+               picked("quiet.wav", wav(rising.map((frame) => frame >> 4)))];
+const SECOND = [picked("drum.wav", wav(rising.slice(500))), picked("stereo.wav", wav(rising, 2))];
+
+// Each program: a first run that leaves the most behind (another trigger
+// level, idiot mode, more files, a changed copy), then the run to compare.
+const RUNS = [
+  ["krivelan", ["*.wav", "-1"], ["*.wav"]],
+  ["krivelan", ["*.wav", "50"], ["*.WAV"]],
+  ["krivelan-pack", ["--stored", "*.wav", "-1"], ["*.wav"]],
+];
+
+test("a run in an instance that made runs before gives what it gives in a fresh instance", async () => {
+  const thread = new ThreadWorker();
+  const reader = connectReader(thread);
+  try {
+    for (const [program, first, second] of RUNS) {
+      const what = `${program} ${second.join(" ")} after ${first.join(" ")}`;
+      const fresh = await runIn(await instanceOf(program), reader, SECOND, second);
+      assert.ok(fresh.records.length === 2 && fresh.outputs.length > 0, what);
+      const used = await instanceOf(program);
+      const before = await runIn(used, reader, FIRST, first);
+      assert.ok(before.records.length === 3, what);
+      assert.deepEqual(await runIn(used, reader, SECOND, second), fresh, what);
+      assert.deepEqual(await runIn(used, reader, FIRST, first), before, `${what}, and once more`);
+    }
+  } finally {
+    await thread.thread.terminate();
+  }
+});
