@@ -22,19 +22,6 @@ constexpr char32_t CONTROL_GLYPHS[32] = {
 };
 constexpr char32_t DELETE_GLYPH = U'⌂';
 
-struct Screen {
-    const Renderer* renderer = nullptr;
-    int columns = 0;
-    int rows = 0;
-    // rows x columns cells; screen row 1 is stored at topRow, so that scrolling
-    // moves no cells, only topRow.
-    std::vector<Cell> cells;
-    int topRow = 0;
-    int column = 1;
-    int row = 1;
-    int colour = DEFAULT_COLOUR;
-};
-
 Screen newScreen(const Renderer& renderer, int columns, int rows) {
     Screen fresh;
     fresh.renderer = &renderer;
@@ -45,34 +32,37 @@ Screen newScreen(const Renderer& renderer, int columns, int rows) {
     return fresh;
 }
 
-// Usable before initConsole too: a grid of 80 x 25 that shows nothing.
-Screen screen = newScreen(silentRenderer(), 80, 25);
+// Usable outside a run too: a grid of 80 x 25 that shows nothing, which
+// initConsole makes into another for a test.
+Screen idle = newScreen(silentRenderer(), 80, 25);
+// The screen in use: a run's own from initConsoleForStdout to finishConsole.
+Screen* screen = &idle;
 
-const Renderer& renderer() { return *screen.renderer; }
+const Renderer& renderer() { return *screen->renderer; }
 
 Cell& cell(int column, int row) {
-    const int storedRow = (screen.topRow + row - 1) % screen.rows;
-    return screen.cells[static_cast<std::size_t>(storedRow) * static_cast<std::size_t>(screen.columns) +
+    const int storedRow = (screen->topRow + row - 1) % screen->rows;
+    return screen->cells[static_cast<std::size_t>(storedRow) * static_cast<std::size_t>(screen->columns) +
                         static_cast<std::size_t>(column - 1)];
 }
 
 bool onScreen(int column, int row) {
-    return column >= 1 && column <= screen.columns && row >= 1 && row <= screen.rows;
+    return column >= 1 && column <= screen->columns && row >= 1 && row <= screen->rows;
 }
 
 void blankRow(int row) {
-    for (int column = 1; column <= screen.columns; ++column) cell(column, row) = {U' ', screen.colour};
+    for (int column = 1; column <= screen->columns; ++column) cell(column, row) = {U' ', screen->colour};
 }
 
 void nextRow() {
     renderer().endRow();
-    screen.column = 1;
-    if (screen.row < screen.rows) {
-        ++screen.row;
+    screen->column = 1;
+    if (screen->row < screen->rows) {
+        ++screen->row;
         return;
     }
-    screen.topRow = (screen.topRow + 1) % screen.rows;
-    blankRow(screen.rows);
+    screen->topRow = (screen->topRow + 1) % screen->rows;
+    blankRow(screen->rows);
 }
 
 // Control codes would move a terminal's cursor or start escape sequences, so
@@ -102,10 +92,10 @@ struct PendingRun {
 
 // Writing into the last column moves on to the next row at once.
 void putCharacter(char32_t character, PendingRun& run) {
-    cell(screen.column, screen.row) = {character, screen.colour};
+    cell(screen->column, screen->row) = {character, screen->colour};
     run.add(character);
-    if (screen.column < screen.columns) {
-        ++screen.column;
+    if (screen->column < screen->columns) {
+        ++screen->column;
         return;
     }
     run.handOver();
@@ -121,9 +111,10 @@ const Renderer& silentRenderer() {
     return SILENT;
 }
 
-void initConsole(const Renderer& renderer, int columns, int rows) { screen = newScreen(renderer, columns, rows); }
+void initConsole(const Renderer& renderer, int columns, int rows) { *screen = newScreen(renderer, columns, rows); }
 
-void initConsoleForStdout() {
+void initConsoleForStdout(Screen& own) {
+    screen = &own;
     const platform::StdoutScreen stdoutScreen = platform::prepareStdout();
     if (stdoutScreen.systemRenderer != nullptr) {
         initConsole(*stdoutScreen.systemRenderer, stdoutScreen.columns, stdoutScreen.rows);
@@ -137,29 +128,31 @@ void initConsoleForStdout() {
 void finishConsole() {
     renderer().finish();
     renderer().flush();
+    // The run's screen goes with its run.
+    screen = &idle;
 }
 
 void clearScreen() {
-    screen.topRow = 0;
-    for (int row = 1; row <= screen.rows; ++row) blankRow(row);
-    screen.column = 1;
-    screen.row = 1;
+    screen->topRow = 0;
+    for (int row = 1; row <= screen->rows; ++row) blankRow(row);
+    screen->column = 1;
+    screen->row = 1;
     renderer().clear();
     renderer().flush();
 }
 
 void setTextColour(int colour) {
-    if (colour < 0 || colour > 15 || colour == screen.colour) return;
-    screen.colour = colour;
+    if (colour < 0 || colour > 15 || colour == screen->colour) return;
+    screen->colour = colour;
     renderer().setColour(colour);
 }
 
-int currentRow() { return screen.row; }
+int currentRow() { return screen->row; }
 
 void moveTo(int column, int row) {
     if (!onScreen(column, row)) return;
-    screen.column = column;
-    screen.row = row;
+    screen->column = column;
+    screen->row = row;
     renderer().moveTo(column, row);
 }
 
@@ -182,14 +175,14 @@ void writeLineEnd() {
 }
 
 Cell cellAt(int column, int row) { return onScreen(column, row) ? cell(column, row) : Cell{}; }
-int columns() { return screen.columns; }
-int rows() { return screen.rows; }
-int currentColumn() { return screen.column; }
+int columns() { return screen->columns; }
+int rows() { return screen->rows; }
+int currentColumn() { return screen->column; }
 
 std::string rowText(int row) {
     std::string text;
-    if (row < 1 || row > screen.rows) return text;
-    int last = screen.columns;
+    if (row < 1 || row > screen->rows) return text;
+    int last = screen->columns;
     while (last > 0 && cell(last, row).character == U' ') --last;
     for (int column = 1; column <= last; ++column) {
         char bytes[4];
