@@ -6,35 +6,13 @@
 // start by itself.
 //   node bench/web_run_start.mjs [SITE] [RUNS] [FILES]   (defaults: build-web/site, 10 runs, 20 files)
 import {readFile} from "node:fs/promises";
-import {Worker as Thread} from "node:worker_threads";
+
+import {ReaderThread} from "../tests/platform/web/reader_thread.mjs";
 
 const [site = "build-web/site", runs = "10", fileCount = "20"] = process.argv.slice(2);
 const folder = new URL(`${site}/worker/`, new URL(`file://${process.cwd()}/`));
 
-// The reader worker as a Node thread dressed as a browser's worker.
-const THREAD = `
-  import {parentPort, workerData} from "node:worker_threads";
-  globalThis.onmessage = null;
-  globalThis.postMessage = (message, transfer) => parentPort.postMessage(message, transfer);
-  globalThis.addEventListener = () => {};
-  await import(workerData);
-  parentPort.on("message", (data) => globalThis.onmessage?.({data}));`;
-
 let firstRead = null;  // when the run asked the reader for its first file
-
-class ThreadWorker extends EventTarget {
-  constructor(url) {
-    super();
-    this.thread = new Thread(new URL("data:text/javascript," + encodeURIComponent(THREAD)),
-                             {workerData: new URL(url, folder).href});
-    this.thread.on("message", (data) => this.dispatchEvent(Object.assign(new Event("message"), {data})));
-  }
-
-  postMessage(message, transfer) {
-    firstRead ??= performance.now();
-    this.thread.postMessage(message, transfer);
-  }
-}
 
 // A mono 16-bit WAV file of 4 KB that the converter converts.
 function wavFile(seed) {
@@ -61,7 +39,12 @@ function wavFile(seed) {
 }
 
 globalThis.self = Object.assign(new EventTarget(), {location: {href: folder.href}});
-globalThis.Worker = ThreadWorker;
+// The worker's reader: the site's own reader.js.
+globalThis.Worker = class extends ReaderThread {
+  constructor(url) {
+    super(new URL(url, folder), () => (firstRead ??= performance.now()));
+  }
+};
 globalThis.fetch = async (url) => new Response(await readFile(new URL(url, folder)),
                                                {headers: {"content-type": "application/wasm"}});
 const waiting = new Map();  // run -> what to do with its messages

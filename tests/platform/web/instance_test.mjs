@@ -8,37 +8,14 @@ import assert from "node:assert/strict";
 import {readFile} from "node:fs/promises";
 import test from "node:test";
 import {pathToFileURL} from "node:url";
-import {Worker as Thread} from "node:worker_threads";
 
 import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
 import {createHost} from "../../../src/platform/web/worker/host.js";
 import {connectReader, createFileReading} from "../../../src/platform/web/worker/reading.js";
+import {ReaderThread} from "./reader_thread.mjs";
 
 const build = process.env.KRIVELAN_WEB_BUILD ?? new URL("../../../build-web", import.meta.url).pathname;
 const programs = pathToFileURL(`${build}/site/worker/`);
-const readerScript = new URL("../../../src/platform/web/worker/reader.js", import.meta.url);
-
-// The reader worker as a Node thread dressed as a browser's worker.
-const THREAD = `
-  import {parentPort, workerData} from "node:worker_threads";
-  globalThis.onmessage = null;
-  globalThis.postMessage = (message, transfer) => parentPort.postMessage(message, transfer);
-  globalThis.addEventListener = () => {};
-  await import(workerData);
-  parentPort.on("message", (data) => globalThis.onmessage?.({data}));`;
-
-class ThreadWorker extends EventTarget {
-  constructor() {
-    super();
-    this.thread = new Thread(new URL("data:text/javascript," + encodeURIComponent(THREAD)),
-                             {workerData: readerScript.href});
-    this.thread.on("message", (data) => this.dispatchEvent(Object.assign(new Event("message"), {data})));
-  }
-
-  postMessage(message, transfer) {
-    this.thread.postMessage(message, transfer);
-  }
-}
 
 // The programs look for the folder they were loaded from.
 globalThis.self = {location: {href: programs.href}};
@@ -114,7 +91,7 @@ const RUNS = [
 ];
 
 test("a run in an instance that made runs before gives what it gives in a fresh instance", async () => {
-  const thread = new ThreadWorker();
+  const thread = new ReaderThread();
   const reader = connectReader(thread);
   try {
     for (const [program, first, second] of RUNS) {
