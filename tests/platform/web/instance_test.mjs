@@ -82,6 +82,11 @@ const FIRST = [picked("loud.wav", wav(rising)), picked("pair.wav", wav(rising, 2
                picked("quiet.wav", wav(rising.map((frame) => frame >> 4)))];
 const SECOND = [picked("drum.wav", wav(rising.slice(500))), picked("stereo.wav", wav(rising, 2))];
 
+// The record of drum.wav, and the change of stereo.wav.
+const DRUM = {wavName: "drum.wav", xiName: "DRUM.XI", bits: 16, sampleRate: 22050, dataStart: 44, dataSize: 5000,
+              outcome: "cut", message: "", cutSamples: 499, storedLoop: "", loopStart: 0, loopEnd: 0};
+const STEREO = "stereo: mixed to mono 16-bit";
+
 // Each program: a first run that leaves the most behind (another trigger
 // level, idiot mode, more files, a changed copy), then the run to compare.
 const RUNS = [
@@ -97,7 +102,15 @@ test("a run in an instance that made runs before gives what it gives in a fresh 
     for (const [program, first, second] of RUNS) {
       const what = `${program} ${second.join(" ")} after ${first.join(" ")}`;
       const fresh = await runIn(await instanceOf(program), reader, SECOND, second);
-      assert.ok(fresh.records.length === 2 && fresh.outputs.length > 0, what);
+      // Each field of the records as the program laid it out.
+      const repaired = program === "krivelan-pack";
+      assert.deepEqual(fresh.records.map(({copy, ...record}) => ({...record, copy: copy?.length ?? 0})), [
+        {...DRUM, change: "", changed: false, copy: 0},
+        repaired ? {...DRUM, wavName: "stereo.wav", xiName: "STEREO.XI", dataSize: 3000, change: STEREO, changed: true,
+                    copy: 3044}
+                 : {...DRUM, wavName: "stereo.wav", xiName: "", dataStart: 0, dataSize: 0, outcome: "wav refused",
+                    message: "only mono-WAV's supported", cutSamples: 0, change: STEREO, changed: false, copy: 0},
+      ], what);
       const used = await instanceOf(program);
       const before = await runIn(used, reader, FIRST, first);
       assert.ok(before.records.length === 3, what);
