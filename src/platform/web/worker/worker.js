@@ -56,7 +56,8 @@ const instances = new Map();  // program -> its instance, once asked for
 let stopRun = () => {};       // fails the run under way when its program aborts
 
 // The program's instance, made without running it. One that aborted is
-// dropped, so that a later run makes a new one.
+// dropped, so that a later run makes a new one. The factory's own promise
+// never settles when the wasm cannot be instantiated, so that fails here.
 function instanceOf(program) {
   if (!instances.has(program)) {
     const made = compiledModule(program).then((module) => new Promise((resolve, reject) => {
