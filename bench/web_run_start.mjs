@@ -7,36 +7,13 @@
 //   node bench/web_run_start.mjs [SITE] [RUNS] [FILES]   (defaults: build-web/site, 10 runs, 20 files)
 import {readFile} from "node:fs/promises";
 
+import {toneWav} from "../tests/platform/web/native_run.mjs";
 import {ReaderThread} from "../tests/platform/web/reader_thread.mjs";
 
 const [site = "build-web/site", runs = "10", fileCount = "20"] = process.argv.slice(2);
 const folder = new URL(`${site}/worker/`, new URL(`file://${process.cwd()}/`));
 
 let firstRead = null;  // when the run asked the reader for its first file
-
-// A mono 16-bit WAV file of 4 KB that the converter converts.
-function wavFile(seed) {
-  const frames = 2000;
-  const bytes = new Uint8Array(44 + 2 * frames);
-  const view = new DataView(bytes.buffer);
-  const tag = (at, text) => [...text].forEach((letter, index) => (bytes[at + index] = letter.charCodeAt(0)));
-  tag(0, "RIFF");
-  view.setUint32(4, bytes.length - 8, true);
-  tag(8, "WAVEfmt ");
-  view.setUint32(16, 16, true);
-  view.setUint16(20, 1, true);
-  view.setUint16(22, 1, true);
-  view.setUint32(24, 44100, true);
-  view.setUint32(28, 88200, true);
-  view.setUint16(32, 2, true);
-  view.setUint16(34, 16, true);
-  tag(36, "data");
-  view.setUint32(40, 2 * frames, true);
-  for (let frame = 0; frame < frames; ++frame) {
-    view.setInt16(44 + 2 * frame, Math.round(20000 * Math.sin((frame + seed) / 7)), true);
-  }
-  return bytes;
-}
 
 globalThis.self = Object.assign(new EventTarget(), {location: {href: folder.href}});
 // The worker's reader: the site's own reader.js.
@@ -53,8 +30,10 @@ globalThis.postMessage = (message) => waiting.get(message.run)?.(message);
 await import(new URL("worker.js", folder).href);
 const send = (data) => globalThis.onmessage({data});
 
+// Mono 16-bit WAV files of 4 KB that the converter converts.
+const wav = toneWav({rate: 44100, bits: 16, frames: 2000});
 const files = Array.from({length: Number(fileCount)}, (_, index) =>
-  ({file: new File([wavFile(index)], `s${index}.wav`), path: `s${index}.wav`}));
+  ({file: new File([wav], `s${index}.wav`), path: `s${index}.wav`}));
 send({type: "pick", files, folders: []});
 
 // One run: the time to its first file's start, when it asks the reader for

@@ -12,6 +12,7 @@ import {pathToFileURL} from "node:url";
 import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
 import {createHost} from "../../../src/platform/web/worker/host.js";
 import {connectReader, createFileReading} from "../../../src/platform/web/worker/reading.js";
+import {toneWav} from "./native_run.mjs";
 import {ReaderThread} from "./reader_thread.mjs";
 
 const build = process.env.KRIVELAN_WEB_BUILD ?? new URL("../../../build-web", import.meta.url).pathname;
@@ -54,45 +55,27 @@ async function runIn(instance, reader, files, args) {
   };
 }
 
-// A WAV file of 16-bit frames, mono or in two channels.
-function wav(frames, channels = 1) {
-  const bytes = new Uint8Array(44 + 2 * frames.length);
-  const view = new DataView(bytes.buffer);
-  const tag = (at, text) => [...text].forEach((letter, index) => (bytes[at + index] = letter.charCodeAt(0)));
-  tag(0, "RIFF");
-  view.setUint32(4, bytes.length - 8, true);
-  tag(8, "WAVEfmt ");
-  view.setUint32(16, 16, true);
-  view.setUint16(20, 1, true);
-  view.setUint16(22, channels, true);
-  view.setUint32(24, 22050, true);
-  view.setUint32(28, 22050 * 2 * channels, true);
-  view.setUint16(32, 2 * channels, true);
-  view.setUint16(34, 16, true);
-  tag(36, "data");
-  view.setUint32(40, 2 * frames.length, true);
-  frames.forEach((frame, at) => view.setInt16(44 + 2 * at, frame, true));
-  return bytes;
-}
-
 const picked = (path, bytes) => ({file: new File([bytes], path), path});
-// Silence, then a wave that reaches 30 % of full scale: cut at 5 %, not at 50 %.
-const rising = Array.from({length: 3000}, (_, at) => (at < 1000 ? 0 : Math.round(10000 * Math.sin(at / 5))));
-const FIRST = [picked("loud.wav", wav(rising)), picked("pair.wav", wav(rising, 2)),
-               picked("quiet.wav", wav(rising.map((frame) => frame >> 4)))];
-const SECOND = [picked("drum.wav", wav(rising.slice(500))), picked("stereo.wav", wav(rising, 2))];
+const tone = (options) => toneWav({rate: 22050, bits: 16, ...options});
+// Cut at 5 %, refused at 60 % (the tone reaches 50 %); a forward loop stored
+// in drum.wav, which krivelan-pack --stored takes.
+const FIRST = [picked("loud.wav", tone({silence: 1000})), picked("pair.wav", tone({channels: 2})),
+               picked("low.wav", tone({rate: 11025, bits: 8, loop: {type: 1, start: 0, end: 99}}))];
+const SECOND = [picked("drum.wav", tone({silence: 500, loop: {type: 0, start: 1000, end: 2999}})),
+                picked("stereo.wav", tone({channels: 2, frames: 1500}))];
 
 // The record of drum.wav, and the change of stereo.wav.
-const DRUM = {wavName: "drum.wav", xiName: "DRUM.XI", bits: 16, sampleRate: 22050, dataStart: 44, dataSize: 5000,
-              outcome: "cut", message: "", cutSamples: 499, storedLoop: "", loopStart: 0, loopEnd: 0};
+const DRUM = {wavName: "drum.wav", xiName: "DRUM.XI", bits: 16, sampleRate: 22050, dataStart: 112, dataSize: 8000,
+              outcome: "cut", message: "", cutSamples: 525, change: "", changed: false, storedLoop: "", loopStart: 0,
+              loopEnd: 0, copy: 0};
 const STEREO = "stereo: mixed to mono 16-bit";
 
 // Each program: a first run that leaves the most behind (another trigger
 // level, idiot mode, more files, a changed copy), then the run to compare.
 const RUNS = [
   ["krivelan", ["*.wav", "-1"], ["*.wav"]],
-  ["krivelan", ["*.wav", "50"], ["*.WAV"]],
-  ["krivelan-pack", ["--stored", "*.wav", "-1"], ["*.wav"]],
+  ["krivelan", ["*.wav", "60"], ["*.WAV"]],
+  ["krivelan-pack", ["*.wav", "-1"], ["--stored", "*.wav"]],
 ];
 
 test("a run in an instance that made runs before gives what it gives in a fresh instance", async () => {
@@ -105,11 +88,11 @@ test("a run in an instance that made runs before gives what it gives in a fresh 
       // Each field of the records as the program laid it out.
       const repaired = program === "krivelan-pack";
       assert.deepEqual(fresh.records.map(({copy, ...record}) => ({...record, copy: copy?.length ?? 0})), [
-        {...DRUM, change: "", changed: false, copy: 0},
-        repaired ? {...DRUM, wavName: "stereo.wav", xiName: "STEREO.XI", dataSize: 3000, change: STEREO, changed: true,
-                    copy: 3044}
+        repaired ? {...DRUM, storedLoop: "forward", loopStart: 1000, loopEnd: 3000} : DRUM,
+        repaired ? {...DRUM, wavName: "stereo.wav", xiName: "STEREO.XI", dataStart: 44, dataSize: 3000, cutSamples: 225,
+                    change: STEREO, changed: true, copy: 3044}
                  : {...DRUM, wavName: "stereo.wav", xiName: "", dataStart: 0, dataSize: 0, outcome: "wav refused",
-                    message: "only mono-WAV's supported", cutSamples: 0, change: STEREO, changed: false, copy: 0},
+                    message: "only mono-WAV's supported", cutSamples: 0, change: STEREO},
       ], what);
       const used = await instanceOf(program);
       const before = await runIn(used, reader, FIRST, first);
