@@ -5,6 +5,7 @@
 // files. Needs the web build:
 //   node --import ./tests/platform/web/fflate_from_build.mjs --test tests/platform/web/instance_test.mjs
 import assert from "node:assert/strict";
+import {existsSync} from "node:fs";
 import {readFile} from "node:fs/promises";
 import test from "node:test";
 import {pathToFileURL} from "node:url";
@@ -78,7 +79,11 @@ const RUNS = [
   ["krivelan-pack", ["*.wav", "-1"], ["--stored", "*.wav"]],
 ];
 
-test("a run in an instance that made runs before gives what it gives in a fresh instance", async () => {
+// tools/mutate-js gives a web build of fflate alone.
+const built = existsSync(new URL("krivelan.js", programs)) || `no programs in ${programs.pathname}`;
+
+test("a run in an instance that made runs before gives what it gives in a fresh instance", {skip: built !== true && built},
+     async () => {
   const thread = new ReaderThread();
   const reader = connectReader(thread);
   try {
