@@ -328,15 +328,21 @@ test("a path goes into the converter's buffer when it fits, else it is too long 
   }
 });
 
-test("a record whose outcome the page does not know fails where it is decoded, naming the outcome and the file", () => {
+// Every outcome the converter gives, and counts of bytes beyond 32 bits,
+// decode as the web layer laid them out; an outcome of another name fails.
+test("a record's outcome and counts decode as laid out; an outcome the page does not know fails where it is decoded, "
+     + "naming the outcome and the file", () => {
+  const OUTCOMES = ["cut", "loop", "one to one", "no zero crossing", "max amp", "wav refused", "invalid rate",
+                    "can't write", "can't read"];
   const records = [];
   const host = recordingHost(records);
-  for (const outcome of ["cut", "can't read"]) {
-    const {heap, at} = recordBlock({wavName: "A.WAV", outcome});
+  for (const [index, outcome] of OUTCOMES.entries()) {
+    const {heap, at} = recordBlock({wavName: "A.WAV", outcome, dataStart: 5 * 2 ** 32 + index, dataSize: 2 ** 32 + 7});
     host.fileFinished(heap, at);
   }
   const {heap, at} = recordBlock({wavName: "B.WAV", outcome: "lost"});
   assert.throws(() => host.fileFinished(heap, at), /the record of B\.WAV has an unknown outcome "lost"/);
   host.console.finish();
-  assert.deepEqual(records.map(({outcome}) => outcome), ["cut", "can't read"]);
+  assert.deepEqual(records.map(({outcome, dataStart, dataSize}) => [outcome, dataStart, dataSize]),
+                   OUTCOMES.map((outcome, index) => [outcome, 5 * 2 ** 32 + index, 2 ** 32 + 7]));
 });

@@ -55,12 +55,13 @@ async function compiledModule(program) {
 const instances = new Map();  // program -> its instance, once asked for
 let stopRun = () => {};       // fails the run under way when its program aborts
 
-// The program's instance, made without running it. One that aborted is
-// dropped, so that a later run makes a new one. The factory's own promise
-// never settles when the wasm cannot be instantiated, so that fails here.
+// The program's instance, made without running it. A run that fails ends
+// this worker (the page ends it), so an instance that failed is never asked
+// for again. The factory's own promise never settles when the wasm cannot
+// be instantiated, so that fails here.
 function instanceOf(program) {
   if (!instances.has(program)) {
-    const made = compiledModule(program).then((module) => new Promise((resolve, reject) => {
+    instances.set(program, compiledModule(program).then((module) => new Promise((resolve, reject) => {
       program.create({
         instantiateWasm(imports, receive) {
           WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
@@ -68,14 +69,9 @@ function instanceOf(program) {
         },
         print: () => {},
         printErr: () => {},
-        onAbort: (what) => {
-          instances.delete(program);
-          stopRun(new Error(`${program.called} stopped (${what})`));
-        },
+        onAbort: (what) => stopRun(new Error(`${program.called} stopped (${what})`)),
       }).then(resolve, reject);
-    }));
-    made.catch(() => instances.delete(program));
-    instances.set(program, made);
+    })));
   }
   return instances.get(program);
 }
