@@ -20,15 +20,6 @@ constexpr char32_t CONTROL_GLYPHS[32] = {
 };
 constexpr char32_t DELETE_GLYPH = U'⌂';
 
-struct Screen {
-    const Renderer* renderer = nullptr;
-    int columns = 0;
-    int rows = 0;
-    int column = 1;
-    int row = 1;
-    int colour = DEFAULT_COLOUR;
-};
-
 Screen newScreen(const Renderer& renderer, int columns, int rows) {
     Screen fresh;
     fresh.renderer = &renderer;
@@ -38,20 +29,23 @@ Screen newScreen(const Renderer& renderer, int columns, int rows) {
     return fresh;
 }
 
-// Usable before initConsole too: a screen of 80 x 25 that shows nothing.
-Screen screen = newScreen(silentRenderer(), 80, 25);
+// Usable outside a run too: a screen of 80 x 25 that shows nothing, which
+// initConsole makes into another for a test.
+Screen idle = newScreen(silentRenderer(), 80, 25);
+// The screen in use: a run's own from initConsoleForStdout to finishConsole.
+Screen* screen = &idle;
 
-const Renderer& renderer() { return *screen.renderer; }
+const Renderer& renderer() { return *screen->renderer; }
 
 bool onScreen(int column, int row) {
-    return column >= 1 && column <= screen.columns && row >= 1 && row <= screen.rows;
+    return column >= 1 && column <= screen->columns && row >= 1 && row <= screen->rows;
 }
 
 // From the last row the screen scrolls: the cursor stays on that row.
 void nextRow() {
     renderer().endRow();
-    screen.column = 1;
-    if (screen.row < screen.rows) ++screen.row;
+    screen->column = 1;
+    if (screen->row < screen->rows) ++screen->row;
 }
 
 // Control codes would move a terminal's cursor or start escape sequences, so
@@ -82,8 +76,8 @@ struct PendingRun {
 // Writing into the last column moves on to the next row at once.
 void putCharacter(char32_t character, PendingRun& run) {
     run.add(character);
-    if (screen.column < screen.columns) {
-        ++screen.column;
+    if (screen->column < screen->columns) {
+        ++screen->column;
         return;
     }
     run.handOver();
@@ -99,9 +93,10 @@ const Renderer& silentRenderer() {
     return SILENT;
 }
 
-void initConsole(const Renderer& renderer, int columns, int rows) { screen = newScreen(renderer, columns, rows); }
+void initConsole(const Renderer& renderer, int columns, int rows) { *screen = newScreen(renderer, columns, rows); }
 
-void initConsoleForStdout() {
+void initConsoleForStdout(Screen& own) {
+    screen = &own;
     const platform::StdoutScreen stdoutScreen = platform::prepareStdout();
     if (stdoutScreen.systemRenderer != nullptr) {
         initConsole(*stdoutScreen.systemRenderer, stdoutScreen.columns, stdoutScreen.rows);
@@ -115,27 +110,29 @@ void initConsoleForStdout() {
 void finishConsole() {
     renderer().finish();
     renderer().flush();
+    // The run's screen goes with its run.
+    screen = &idle;
 }
 
 void clearScreen() {
-    screen.column = 1;
-    screen.row = 1;
+    screen->column = 1;
+    screen->row = 1;
     renderer().clear();
     renderer().flush();
 }
 
 void setTextColour(int colour) {
-    if (colour < 0 || colour > 15 || colour == screen.colour) return;
-    screen.colour = colour;
+    if (colour < 0 || colour > 15 || colour == screen->colour) return;
+    screen->colour = colour;
     renderer().setColour(colour);
 }
 
-int currentRow() { return screen.row; }
+int currentRow() { return screen->row; }
 
 void moveTo(int column, int row) {
     if (!onScreen(column, row)) return;
-    screen.column = column;
-    screen.row = row;
+    screen->column = column;
+    screen->row = row;
     renderer().moveTo(column, row);
 }
 

@@ -110,7 +110,7 @@ bool writeModules(std::string_view given, std::span<const BankEntry> entries, st
     return allWritten;
 }
 
-int runWithArguments(const std::vector<std::string>& arguments) {
+int runWithArguments(const std::vector<std::string>& arguments, RunContext&) {
     if (arguments.size() != 2 || arguments[0] == "/?") {
         bank::reportBankHelpScreen();
         return arguments.size() == 1 && arguments[0] == "/?" ? WRITTEN : WRONG_COMMAND_LINE;

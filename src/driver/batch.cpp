@@ -23,8 +23,6 @@ void removeStaleXiFile(const ConversionJob& job, platform::InputFile& input, pla
     platform::removeStaleOutput(output, job.outputName.view(), input.identity);
 }
 
-using platform::FileOutcome;
-
 // What a converted file's line ends with.
 FileOutcome convertedOutcome(const ConversionJob& job, const Settings& settings) {
     if (!job.crossingFound) return FileOutcome::NoZeroCrossing;
@@ -137,8 +135,7 @@ FileResult runPipeline(ConversionJob& job, const Settings& settings, platform::I
 
 // What krivelan-pack would change in a refused file to convert it: told
 // beside the file's record, so that a system that shows files can say so.
-std::string_view changeThatConverts(platform::InputFile& input) {
-    static prepare::Preparation preparation;
+std::string_view changeThatConverts(prepare::Preparation& preparation, platform::InputFile& input) {
     platform::InputFile copy;
     const bool changes = prepare::prepareFile(preparation, input, copy) == prepare::Prepared::Changed;
     platform::closeInput(copy);
@@ -172,10 +169,10 @@ FileResult analyseOpenedFile(ConversionJob& job, const Settings& settings, platf
     return runPipeline(job, settings, input, output, analyseAccepted);
 }
 
-void tellFileFinished(const ConversionJob& job, const FileResult& result, std::string_view change,
-                      platform::InputFile* copy) {
-    if (platform::fileReports == nullptr || !result.reported) return;
-    platform::FileRecord record;
+void tellFileFinished(const FileSink* files, const ConversionJob& job, const FileResult& result,
+                      std::string_view change, platform::InputFile* copy) {
+    if (files == nullptr || !result.reported) return;
+    FileRecord record;
     record.wavName = job.realName.view();
     if (madeXiFile(result.outcome)) {
         record.xiName = job.outputName.view();
@@ -188,24 +185,23 @@ void tellFileFinished(const ConversionJob& job, const FileResult& result, std::s
     record.outcome = result.outcome;
     if (result.outcome == FileOutcome::WavRefused) record.message = job.errorMessage;
     record.cutSamples = job.cutSamples;
-    record.maxAmplitude = job.maxAmplitude;
     record.change = change;
     record.copy = copy;
-    platform::fileReports->fileFinished(record);
+    files->fileFinished(files->context, record);
 }
 
-void convertAndTell(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+void convertAndTell(RunContext& run, const Settings& settings, platform::InputFile& input,
                     platform::OutputFile& output) {
-    const FileResult result = convertOpenedFile(job, settings, input, output);
-    const bool refused = result.outcome == FileOutcome::WavRefused;
-    tellFileFinished(job, result, refused && platform::fileReports != nullptr ? changeThatConverts(input) : "");
+    const FileResult result = convertOpenedFile(run.job, settings, input, output);
+    const bool told = run.files != nullptr && result.outcome == FileOutcome::WavRefused;
+    tellFileFinished(run.files, run.job, result, told ? changeThatConverts(run.preparation, input) : "");
 }
 
-void processFile(ConversionJob& job, const Settings& settings, std::string_view directory) {
+void processFile(RunContext& run, const Settings& settings, std::string_view directory) {
     platform::InputFile input;
-    platform::openInput(input, directory, job.realName.view());
+    platform::openInput(input, directory, run.job.realName.view());
     platform::OutputFile output;
-    convertAndTell(job, settings, input, output);
+    convertAndTell(run, settings, input, output);
     platform::closeInput(input);
 }
 
@@ -220,23 +216,21 @@ void startJob(ConversionJob& job, const platform::DirectorySearch& search) { sta
 
 namespace {
 
-void walkMatches(platform::DirectorySearch& search, const Settings& settings) {
-    // One job for the whole walk, cleared before each match.
-    static ConversionJob job;
+void walkMatches(platform::DirectorySearch& search, const Settings& settings, RunContext& run) {
     do {
-        startJob(job, search);
-        processFile(job, settings, search.directory);
+        startJob(run.job, search);
+        processFile(run, settings, search.directory);
     } while (platform::findNext(search));
 }
 
-int convertWithArguments(const std::vector<std::string>& arguments) {
+int convertWithArguments(const std::vector<std::string>& arguments, RunContext& run) {
     Settings settings;
     if (showHelpIfRequested(arguments) || !readParameters(arguments, settings)) return 0;
     platform::DirectorySearch search;
     if (!platform::findFirst(search, settings.searchPath)) {
         console::reportNoSuchFile(settings.pattern);
     } else {
-        walkMatches(search, settings);
+        walkMatches(search, settings, run);
         console::reportRunEnd();
     }
     platform::closeSearch(search);

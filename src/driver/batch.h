@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run_context.h"
+#include "file_record.h"
 #include "krivelan.h"
 #include "platform/platform.h"
 
@@ -15,14 +17,15 @@
 // status is always 0.
 int runBatch(const std::vector<std::string>& arguments);
 
-// The pipeline for one match whose foundName and realName are set: opens it in
-// directory, converts it, and writes its report line.
-void processFile(ConversionJob& job, const Settings& settings, std::string_view directory);
+// The pipeline for the match whose foundName and realName run.job holds:
+// opens it in directory, converts it, writes its report line and tells its
+// record.
+void processFile(RunContext& run, const Settings& settings, std::string_view directory);
 
 // What the pipeline made of one file.
 struct FileResult {
     bool reported = false;  // the file got a report line: it is a RIFF WAVE file
-    platform::FileOutcome outcome = platform::FileOutcome::WavRefused;
+    FileOutcome outcome = FileOutcome::WavRefused;
     std::uint64_t dataSize = 0;  // the data chunk's bytes, before the loop and the cut
 };
 
@@ -40,18 +43,18 @@ FileResult analyseOpenedFile(ConversionJob& job, const Settings& settings, platf
                              platform::OutputFile& output);
 
 // Whether a file of that outcome was converted: its sample was written.
-bool madeXiFile(platform::FileOutcome outcome);
+bool madeXiFile(FileOutcome outcome);
 
-// The converter's pipeline on an open input, and the file's record for a
-// system that shows the files: for a file the converter refuses, with what
+// The converter's pipeline on an open input for run.job, and the file's
+// record to run.files: for a file the converter refuses, with what
 // krivelan-pack would change to convert it.
-void convertAndTell(ConversionJob& job, const Settings& settings, platform::InputFile& input,
+void convertAndTell(RunContext& run, const Settings& settings, platform::InputFile& input,
                     platform::OutputFile& output);
 
-// Tells a system that shows the files (platform::fileReports) what became of
-// a reported one; change and copy as in platform::FileRecord.
-void tellFileFinished(const ConversionJob& job, const FileResult& result, std::string_view change = {},
-                      platform::InputFile* copy = nullptr);
+// Tells files, a system's sink (nullptr: none), what became of a reported
+// file; change and copy as in FileRecord.
+void tellFileFinished(const FileSink* files, const ConversionJob& job, const FileResult& result,
+                      std::string_view change = {}, platform::InputFile* copy = nullptr);
 
 // Clears job for the search's current match, under its name as spelled and
 // upper-cased; or for a match of that name.

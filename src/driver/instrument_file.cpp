@@ -37,14 +37,13 @@ void reportProblem(std::string_view name, std::string_view problem) {
 
 // A file whose note another one has: its line, unless it is no sound file,
 // which gets none. False when it could not be opened or read.
-bool leaveOut(const InstrumentSource& source, std::string_view directory) {
-    static prepare::Preparation preparation;
-    static ConversionJob job;
+bool leaveOut(const InstrumentSource& source, const PackRun& run, std::string_view directory) {
+    ConversionJob& job = run.context.job;
     startJob(job, source.name);
     platform::InputFile file;
     platform::InputFile copy;
     const bool opened = platform::openInput(file, directory, source.name);
-    const prepare::Prepared prepared = prepare::prepareFile(preparation, file, copy);
+    const prepare::Prepared prepared = prepare::prepareFile(run.context.preparation, file, copy);
     const bool read = opened && !file.readFailed;
     platform::closeInput(copy);
     platform::closeInput(file);
@@ -68,7 +67,7 @@ bool analyseSources(std::span<const InstrumentSource> sources, const InstrumentN
     samples.made = 0;
     for (const InstrumentSource& source : sources) {
         if (source.noteTaken) {
-            allRead = leaveOut(source, directory) && allRead;
+            allRead = leaveOut(source, run, directory) && allRead;
             reported = true;
             continue;
         }
@@ -118,11 +117,10 @@ bool stillTheSame(const Sample& sample, platform::InputFile& file, prepare::Prep
 // The second pass over one file: its sample's data. False when it changed
 // since the first pass, or could not be read.
 bool writeSampleOf(Sample& sample, const PackRun& run, std::string_view directory, platform::OutputFile& output) {
-    static prepare::Preparation preparation;
     platform::InputFile file;
     platform::InputFile copy;
     platform::openInput(file, directory, sample.job.realName.view());
-    const prepare::Prepared prepared = prepare::prepareFile(preparation, file, copy);
+    const prepare::Prepared prepared = prepare::prepareFile(run.context.preparation, file, copy);
     platform::InputFile& converted = prepared == prepare::Prepared::Changed ? copy : file;
     const bool same = stillTheSame(sample, file, prepared, converted);
     if (same) writeSampleData(sample.job, run.settings, converted, output);

@@ -5,8 +5,6 @@
 
 namespace {
 
-using platform::FileOutcome;
-
 // A file that cannot be decoded gets its line with the reason, as the
 // converter's refusals do.
 FileResult refuse(ConversionJob& job, std::string_view refusal) {
@@ -31,18 +29,19 @@ void reportTaken(const FileResult& result, const prepare::Preparation& preparati
 
 // The file's record, with the instrument's XI file as the one its sample
 // went into.
-void tellPacked(ConversionJob& job, const PackedFile& packed, const PackStep& step,
-                const prepare::Preparation& preparation, platform::InputFile& copy) {
+void tellPacked(ConversionJob& job, const PackedFile& packed, const PackStep& step, const RunContext& run,
+                platform::InputFile& copy) {
     if (!step.instrument.empty() && madeXiFile(packed.result.outcome)) job.outputName.assign(step.instrument);
     const bool changed = packed.prepared == prepare::Prepared::Changed;
-    tellFileFinished(job, packed.result, changed ? preparation.change.view() : "", changed ? &copy : nullptr);
+    tellFileFinished(run.files, job, packed.result, changed ? run.preparation.change.view() : "",
+                     changed ? &copy : nullptr);
 }
 
 }  // namespace
 
 PackedFile packFile(ConversionJob& job, const PackRun& run, std::string_view directory, OutputName& removed,
                     const PackStep& step) {
-    static prepare::Preparation preparation;
+    prepare::Preparation& preparation = run.context.preparation;
     PackedFile packed;
     platform::InputFile file;
     const bool opened = platform::openInput(file, directory, job.realName.view()) ||
@@ -59,9 +58,9 @@ PackedFile packFile(ConversionJob& job, const PackRun& run, std::string_view dir
         packed.result = step.pipeline(job, run.settings, converted, output);
         reportTaken(packed.result, preparation, packed.prepared, packed.choice);
         if (removedStaleFile(packed.result.outcome)) removed = job.outputName;
-        tellPacked(job, packed, step, preparation, copy);
+        tellPacked(job, packed, step, run.context, copy);
     } else if (packed.prepared == prepare::Prepared::Refused) {
-        tellFileFinished(job, refuse(job, preparation.refusal.view()));
+        tellFileFinished(run.context.files, job, refuse(job, preparation.refusal.view()));
     }
     // Also a read that failed in the header, where the row can only tell
     // what the header seemed to hold; the copy's failures end in CantRead.

@@ -9,14 +9,17 @@
 #include "driver/batch.h"
 #include "driver/pack_command_line.h"
 #include "driver/pack_sampler.h"
+#include "driver/run_context.h"
 #include "krivelan.h"
 #include "platform/platform.h"
 #include "prepare/preparation.h"
 
-// The run's settings and options, read once from the command line.
+// The run's settings and options, read once from the command line, and the
+// run's own state.
 struct PackRun {
     Settings settings;
     PackOptions options;
+    RunContext& context;
 };
 
 using OutputName = decltype(ConversionJob::outputName);

@@ -130,16 +130,14 @@ std::size_t groupEnd(const RunGroups& groups, std::size_t start) {
 }  // namespace
 
 bool packWithInstruments(platform::DirectorySearch& search, const PackRun& run, OutputName& removed) {
-    // One job for the files converted on their own, cleared before each.
-    static ConversionJob job;
     const RunGroups groups = groupMatches(search, run.options.middleC);
     std::vector<bool> groupTaken(groups.noted.size(), false);
     bool allDone = true;
     for (std::size_t match = 0; match < search.starts.size(); ++match) {
         const std::uint32_t start = groups.groupStart[match];
         if (start == NO_INSTRUMENT) {
-            startJob(job, matchName(search, match));
-            allDone = packFile(job, run, search.directory, removed).done && allDone;
+            startJob(run.context.job, matchName(search, match));
+            allDone = packFile(run.context.job, run, search.directory, removed).done && allDone;
         } else if (!groupTaken[start]) {
             groupTaken[start] = true;
             allDone = packGroup(search, groups, start, groupEnd(groups, start), run, removed) && allDone;

@@ -14,15 +14,12 @@ namespace {
 enum ExitStatus { CONVERTED = 0, NOT_CONVERTED = 1, WRONG_ARGUMENT = 2 };
 
 bool packMatches(platform::DirectorySearch& search, const PackRun& run) {
-    // One job for the whole walk, cleared before each match.
-    static ConversionJob job;
-    static OutputName removed;
-    removed.assign("");
+    OutputName removed;
     if (run.options.instruments) return packWithInstruments(search, run, removed);
     bool allDone = true;
     do {
-        startJob(job, search);
-        allDone = packFile(job, run, search.directory, removed).done && allDone;
+        startJob(run.context.job, search);
+        allDone = packFile(run.context.job, run, search.directory, removed).done && allDone;
     } while (platform::findNext(search));
     return allDone;
 }
@@ -40,8 +37,8 @@ int convertMatches(const PackRun& run) {
     return status;
 }
 
-int runWithArguments(const std::vector<std::string>& arguments) {
-    static PackRun run;
+int runWithArguments(const std::vector<std::string>& arguments, RunContext& context) {
+    PackRun run{{}, {}, context};
     switch (readPackCommandLine(arguments, run.settings, run.options)) {
         case PackRequest::Help: pack::reportPackHelpScreen(); return CONVERTED;
         case PackRequest::Version: pack::reportPackVersion(); return CONVERTED;

@@ -7,5 +7,10 @@
 #include <string>
 #include <vector>
 
-// Runs run on the arguments within that frame and returns its exit status.
-int runOnConsole(const std::vector<std::string>& arguments, int (*run)(const std::vector<std::string>&));
+#include "driver/run_context.h"
+
+// Runs run on the arguments within that frame, with a context of its own
+// that sends the files' records to the system's sink, and returns its exit
+// status.
+int runOnConsole(const std::vector<std::string>& arguments,
+                 int (*run)(const std::vector<std::string>&, RunContext& context));

@@ -54,10 +54,9 @@ const PICTURE_WIDTH = 600;
 const PICTURE_HEIGHT = 64;
 const PAGE_SIZE = 100;
 
+// The outcomes of a converted file; every record names one outcome of
+// worker/file_record.js.
 const CONVERTED = new Set(["cut", "loop", "one to one", "no zero crossing"]);
-// Every record names one of these; a record keeps the one string of its
-// outcome, not a copy of its own.
-const OUTCOMES = [...CONVERTED, "max amp", "wav refused", "invalid rate", "can't write", "can't read"];
 
 function outcomeText(record) {
   if (!record.storedLoop) return convertedText(record);
@@ -89,7 +88,7 @@ const OPTION = "“Also convert files that need a change first”";
 function keptOf(record) {
   return {wavName: record.wavName, xiName: record.xiName, bits: record.bits, sampleRate: record.sampleRate,
           dataStart: record.dataStart, dataSize: record.dataSize, cutSamples: record.cutSamples,
-          outcome: OUTCOMES.find((outcome) => outcome === record.outcome) ?? record.outcome,
+          outcome: record.outcome,
           message: record.message, change: record.change, changed: record.changed, copy: record.copy,
           storedLoop: record.storedLoop, loopStart: record.loopStart, loopEnd: record.loopEnd, playsCopy: false};
 }

@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "renderer.h"
+#include "file_record.h"
 #include "krivelan.h"
+#include "renderer.h"
 
 namespace platform {
 
@@ -179,49 +180,10 @@ StdoutScreen prepareStdout();
 // closed pipe does not end the run once installInterruptCleanup has run).
 void writeStdout(std::string_view bytes);
 
-// What became of one file, as its report line tells it: for a system that
-// shows each file beside the console (the web edition's results list).
-enum class FileOutcome : std::uint8_t {
-    Cut,               // converted, cutSamples cut ahead of the first zero crossing
-    Loop,              // converted whole, as a loop
-    OneToOne,          // converted whole (idiot mode)
-    NoZeroCrossing,    // converted whole: no crossing was found
-    MaxAmpRefused,     // not converted: nothing reached the trigger level
-    WavRefused,        // not converted: message says why
-    InvalidRate,       // not converted: a rate below 1
-    CantWrite,         // the XI file could not be written
-    CantRead,          // the WAV file could not be read to its end
-};
-
-struct FileRecord {
-    std::string_view wavName;  // as spelled on disk: what was opened
-    std::string_view xiName;   // the XI file made; empty when none was
-    std::uint16_t bits = 0;
-    std::int32_t sampleRate = 0;
-    std::uint64_t dataStart = 0;
-    std::uint64_t dataSize = 0;  // the data chunk's bytes, within the file, before the loop and the cut
-    FileOutcome outcome = FileOutcome::Cut;
-    std::string_view message;  // a refused WAV file's reason
-    std::uint32_t cutSamples = 0;
-    std::uint16_t maxAmplitude = 0;
-    // What was changed in the file before it was converted; for a file the
-    // converter refused, what krivelan-pack would change to convert it.
-    std::string_view change;
-    // The loop stored in the file that the XI sample took (krivelan-pack
-    // --stored), in the file's frames; a detected loop is no stored one.
-    StoredLoop storedLoop;
-    // The converter's copy that a changed file was converted from, still
-    // open, for a system that shows it; nullptr for every other file.
-    InputFile* copy = nullptr;
-};
-
-// Told of each file whose report line is finished, in report order.
-struct FileReports {
-    void (*fileFinished)(const FileRecord& record);
-};
-// Set by a system that shows the files (before the run's first file); the
-// others leave it unset.
-inline const FileReports* fileReports = nullptr;
+// Where a run sends each finished file's record: the system's sink where it
+// shows each file beside the console (the web edition's results list);
+// nullptr on the others.
+const FileSink* systemFileSink();
 
 // Removes the current temporary output file if the run is interrupted
 // (SIGINT, SIGTERM, SIGHUP), then ends the process as the signal would.

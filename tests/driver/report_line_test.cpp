@@ -30,18 +30,19 @@ const console::Renderer RECORDER = {
     [] {}, [] {}, [] {},
 };
 
-std::vector<Shown> convert(const Bytes& file, const Settings& settings = {}) {
+std::vector<Shown> convert(const Bytes& file, const Settings& settings = {}, const FileSink* files = nullptr) {
     console::initConsole(RECORDER, 80, 25);
     shown.clear();
-    ConversionJob job;
-    job.foundName.assign("PIANO.WAV");
-    job.realName.assign("PIANO.WAV");
+    RunContext run;
+    run.files = files;
+    run.job.foundName.assign("PIANO.WAV");
+    run.job.realName.assign("PIANO.WAV");
     platform::InputFile input;
     openMemoryInput(input, file);
     watchedInput = &input;
     std::vector<std::uint8_t> sink;
     platform::OutputFile output = memoryOutput(sink);
-    convertAndTell(job, settings, input, output);
+    convertAndTell(run, settings, input, output);
     watchedInput = nullptr;
     platform::closeInput(input);
     return shown;
@@ -90,13 +91,19 @@ TEST(ReportLine, RefusedFileGetsItsNameAtOnceAndNotAWaveNothing) {
 
 namespace {
 
-std::vector<platform::FileRecord> told;
-std::string toldNames;  // each record's names, which point into the job, copied as they come
-const platform::FileReports RECORDS = {[](const platform::FileRecord& record) {
-    told.push_back(record);
-    toldNames += std::string(record.wavName) + ">" + std::string(record.xiName) + ":" + std::string(record.message);
-    if (record.outcome == platform::FileOutcome::WavRefused) toldNames += "|" + std::string(record.change);
-}};
+// What a sink was told: the records, and each one's names, which point into
+// the job, copied as they come.
+struct Told {
+    std::vector<FileRecord> records;
+    std::string names;
+};
+
+void keepRecord(void* context, const FileRecord& record) {
+    Told& told = *static_cast<Told*>(context);
+    told.records.push_back(record);
+    told.names += std::string(record.wavName) + ">" + std::string(record.xiName) + ":" + std::string(record.message);
+    if (record.outcome == FileOutcome::WavRefused) told.names += "|" + std::string(record.change);
+}
 
 }  // namespace
 
@@ -121,42 +128,41 @@ TEST(ReportLine, ASystemThatShowsTheFilesIsToldWhatBecameOfEach) {
         const char* what;
         Bytes file;
         Settings settings;
-        platform::FileOutcome outcome;
+        FileOutcome outcome;
         std::uint16_t bits;
         std::uint64_t dataSize;
         std::uint32_t cutSamples;
         const char* names;
     };
     const Case cases[] = {
-        {"a cut", wav16(cut), {}, platform::FileOutcome::Cut, 16, 800, 300, "PIANO.WAV>PIANO.XI:"},
-        {"a loop", wav8(loop, 22050), {}, platform::FileOutcome::Loop, 8, 100, 0, "PIANO.WAV>PIANO.XI:"},
-        {"idiot mode", wav16(cut), idiot, platform::FileOutcome::OneToOne, 16, 800, 0, "PIANO.WAV>PIANO.XI:"},
-        {"quiet", wav16(std::vector<int>(50, 10)), {}, platform::FileOutcome::MaxAmpRefused, 16, 100, 0,
+        {"a cut", wav16(cut), {}, FileOutcome::Cut, 16, 800, 300, "PIANO.WAV>PIANO.XI:"},
+        {"a loop", wav8(loop, 22050), {}, FileOutcome::Loop, 8, 100, 0, "PIANO.WAV>PIANO.XI:"},
+        {"idiot mode", wav16(cut), idiot, FileOutcome::OneToOne, 16, 800, 0, "PIANO.WAV>PIANO.XI:"},
+        {"quiet", wav16(std::vector<int>(50, 10)), {}, FileOutcome::MaxAmpRefused, 16, 100, 0,
          "PIANO.WAV>:"},
-        {"stereo", buildWav(stereo), {}, platform::FileOutcome::WavRefused, 16, 0, 0,
+        {"stereo", buildWav(stereo), {}, FileOutcome::WavRefused, 16, 0, 0,
          "PIANO.WAV>:only mono-WAV's supported|stereo: mixed to mono 16-bit"},
-        {"ADPCM", buildWav(adpcm), {}, platform::FileOutcome::WavRefused, 4, 0, 0,
+        {"ADPCM", buildWav(adpcm), {}, FileOutcome::WavRefused, 4, 0, 0,
          "PIANO.WAV>:only 8 and 16 bit-WAV's supported|"},
     };
-    platform::fileReports = &RECORDS;
     for (const Case& c : cases) {
-        told.clear();
-        toldNames.clear();
-        convert(c.file, c.settings);
-        ASSERT_EQ(told.size(), 1u) << c.what;
-        const platform::FileRecord& record = told[0];
+        Told told;
+        const FileSink sink = {keepRecord, &told};
+        convert(c.file, c.settings, &sink);
+        ASSERT_EQ(told.records.size(), 1u) << c.what;
+        const FileRecord& record = told.records[0];
         EXPECT_EQ(record.outcome, c.outcome) << c.what;
-        EXPECT_EQ(toldNames, c.names) << c.what;
-        if (c.outcome == platform::FileOutcome::WavRefused) continue;
+        EXPECT_EQ(told.names, c.names) << c.what;
+        if (c.outcome == FileOutcome::WavRefused) continue;
         EXPECT_EQ(record.bits, c.bits) << c.what;
         EXPECT_EQ(record.dataStart, DATA_START) << c.what;
         EXPECT_EQ(record.dataSize, c.dataSize) << c.what;
         EXPECT_EQ(record.cutSamples, c.cutSamples) << c.what;
     }
-    told.clear();
+    Told told;
+    const FileSink sink = {keepRecord, &told};
     Bytes notWave = buildWav(stereo);
     notWave[8] = 'w';
-    convert(notWave);
-    EXPECT_TRUE(told.empty());
-    platform::fileReports = nullptr;
+    convert(notWave, {}, &sink);
+    EXPECT_TRUE(told.records.empty());
 }

@@ -41,15 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::InputFile file;
     openMemoryInput(file, {data + 1, size - 1});
     packInMemory(pack, file, settings, {.storedData = true, .nameNotes = true});
-    const platform::FileOutcome outcome = pack.result.outcome;
+    const FileOutcome outcome = pack.result.outcome;
     switch (pack.prepared) {
         case prepare::Prepared::NotSound: require(pack.xi.empty()); break;
         case prepare::Prepared::Refused: require(pack.preparation.refusal.length > 0 && pack.xi.empty()); break;
         case prepare::Prepared::AsIs: require(pack.result.reported); break;
         case prepare::Prepared::Changed:
             // The converter takes every copy, and reads it to its end without a failure.
-            require(pack.result.reported && outcome != platform::FileOutcome::WavRefused);
-            require(outcome != platform::FileOutcome::CantRead && !pack.copyReadPastFile);
+            require(pack.result.reported && outcome != FileOutcome::WavRefused);
+            require(outcome != FileOutcome::CantRead && !pack.copyReadPastFile);
             checkCopyLength(pack.copy);
             break;
     }

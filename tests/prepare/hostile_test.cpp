@@ -22,18 +22,12 @@
 
 namespace {
 
-using platform::FileOutcome;
 using prepare::Prepared;
 
 class Hostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { console::initConsole(console::silentRenderer(), 80, 25); }
 };
-
-bool madeXiFile(FileOutcome outcome) {
-    return outcome == FileOutcome::Cut || outcome == FileOutcome::Loop || outcome == FileOutcome::OneToOne ||
-           outcome == FileOutcome::NoZeroCrossing;
-}
 
 // What must hold for every file, whatever became of it.
 void expectClean(MemoryPack& pack, const Settings& settings) {

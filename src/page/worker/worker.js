@@ -1,8 +1,10 @@
 // The web edition's conversions run in this module worker, away from the
-// page, so the page stays responsive. Each run gets a fresh instance of the
-// converter (krivelan.js and krivelan.wasm, built from the same sources as
-// the native program), or of krivelan-pack, with a host of its own
-// (src/platform/web/worker/host.js), and every message it sends names its run:
+// page, so the page stays responsive. Each program (krivelan.js and
+// krivelan.wasm, built from the same sources as the native program,
+// krivelan-pack and krivelan-bank) gets one instance, made at its first run,
+// which every run of it calls with a host of the run's own
+// (src/platform/web/worker/host.js): a program keeps a run's state in a
+// context made for that run alone. Every message a run sends names it:
 //
 // From the page:  {type: "pick", files: [{file, path}], folders: [name]}: the files the next runs convert
 //                 {type: "run", run, args: [text], repair?}: a conversion of them (repair: by krivelan-pack,
@@ -51,29 +53,45 @@ async function compiledModule(program) {
   }
 }
 
+const instances = new Map();  // program -> its instance, once asked for
+let stopRun = () => {};       // fails the run under way when its program aborts
+
+// The program's instance, made without running it. A run that fails ends
+// this worker (the page ends it), so an instance that failed is never asked
+// for again. The factory's own promise never settles when the wasm cannot
+// be instantiated, so that fails here.
+function instanceOf(program) {
+  if (!instances.has(program)) {
+    instances.set(program, compiledModule(program).then((module) => new Promise((resolve, reject) => {
+      program.create({
+        // The glue fetches nothing itself; a file name keeps it from making a
+        // URL of its own, which a worker made from a Blob cannot resolve.
+        locateFile: (name) => name,
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
+          return {};
+        },
+        print: () => {},
+        printErr: () => {},
+        onAbort: (what) => stopRun(new Error(`${program.called} stopped (${what})`)),
+      }).then(resolve, reject);
+    })));
+  }
+  return instances.get(program);
+}
+
 // The converter waits for reads without blocking the worker, so its main
 // returns long before the run ends; the end is the console's finish.
 async function convert({run, files, folders, args, program: name = "krivelan", repair = false}) {
   const program = PROGRAMS.get(repair ? "krivelan-pack" : name);
-  const module = await compiledModule(program);
+  const instance = await instanceOf(program);
   const post = (message) => postMessage({run, ...message});
   const outputs = await new Promise((resolve, reject) => {
     const host = createHost({files, folders}, createFileReading(files, reader),
                             {post, finished: () => resolve(host.outputs()), failed: reject});
-    program.create({
-      arguments: args,
-      host,
-      // The glue fetches nothing itself; a file name keeps it from making a
-      // URL of its own, which a worker made from a Blob cannot resolve.
-      locateFile: (name) => name,
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
-        return {};
-      },
-      print: () => {},
-      printErr: () => {},
-      onAbort: (what) => reject(new Error(`${program.called} stopped (${what})`)),
-    }).catch(reject);
+    instance.host = host;
+    stopRun = reject;
+    instance.callMain(args);
   });
   post({type: "done", outputs});
 }

@@ -44,6 +44,9 @@ StdoutScreen prepareStdout() {
     return screen;
 }
 
+// Node's stdout shows the report alone, with no file beside it.
+const FileSink* systemFileSink() { return nullptr; }
+
 void writeStdout(std::string_view bytes) { nodeWriteStdout(bytes.data(), static_cast<int>(bytes.size())); }
 
 }  // namespace platform

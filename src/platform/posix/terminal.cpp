@@ -20,6 +20,9 @@ StdoutScreen prepareStdout() {
     return screen;
 }
 
+// A terminal shows the report alone, with no file beside it.
+const FileSink* systemFileSink() { return nullptr; }
+
 void writeStdout(std::string_view bytes) {
     posix::writeAllTo(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }

@@ -17,11 +17,10 @@ constexpr console::Renderer PAGE_GRID = {hostConsoleBegin,  hostConsoleClear,  h
 }  // namespace
 
 // The size of a PC text screen; rows that scroll out stay visible above it.
-// The page shows each file's record beside the grid from here on.
-StdoutScreen prepareStdout() {
-    fileReports = &web::PAGE_RESULTS;
-    return {&PAGE_GRID, false, 80, 25};
-}
+StdoutScreen prepareStdout() { return {&PAGE_GRID, false, 80, 25}; }
+
+// The page shows each file's record beside the grid.
+const FileSink* systemFileSink() { return &web::PAGE_RESULTS; }
 
 // The page grid is the only rendering here, so no bytes are ever written.
 void writeStdout(std::string_view) {}

@@ -1,6 +1,12 @@
 // Each finished file's record, to the page's results list beside the console,
 // with the changed copy a file was converted from, which its entry draws and
-// may play.
+// may play. The record crosses as one block of fixed fields in the
+// program's memory, which the host reads with decodeFileRecord
+// (worker/file_record.js) while the call lasts.
+#include <array>
+#include <cstdint>
+
+#include "little_endian.h"
 #include "platform/platform.h"
 #include "platform/web/host.h"
 #include "platform/web/layer.h"
@@ -8,22 +14,33 @@
 namespace platform::web {
 namespace {
 
-std::string_view outcomeName(FileOutcome outcome) {
-    switch (outcome) {
-        case FileOutcome::Cut: return "cut";
-        case FileOutcome::Loop: return "loop";
-        case FileOutcome::OneToOne: return "one to one";
-        case FileOutcome::NoZeroCrossing: return "no zero crossing";
-        case FileOutcome::MaxAmpRefused: return "max amp";
-        case FileOutcome::WavRefused: return "wav refused";
-        case FileOutcome::InvalidRate: return "invalid rate";
-        case FileOutcome::CantWrite: return "can't write";
-        case FileOutcome::CantRead: return "can't read";
-    }
-    return "";
+// Where each field stands in the block, little-endian; a text is its
+// address and its length in bytes, each 32 bits; a count of bytes 64 bits.
+constexpr std::size_t WAV_NAME = 0;
+constexpr std::size_t XI_NAME = 8;
+constexpr std::size_t OUTCOME = 16;
+constexpr std::size_t MESSAGE = 24;
+constexpr std::size_t CHANGE = 32;
+constexpr std::size_t STORED_LOOP = 40;
+constexpr std::size_t DATA_START = 48;
+constexpr std::size_t DATA_SIZE = 56;
+constexpr std::size_t SAMPLE_RATE = 64;
+constexpr std::size_t CUT_SAMPLES = 68;
+constexpr std::size_t LOOP_START = 72;
+constexpr std::size_t LOOP_END = 76;
+constexpr std::size_t BITS = 80;
+constexpr std::size_t COPIED = 82;
+constexpr std::size_t RECORD_BYTES = 84;
+
+void storeText(std::uint8_t* at, std::string_view text) {
+    storeU32(at, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text.data())));
+    storeU32(at + 4, static_cast<std::uint32_t>(text.size()));
 }
 
-int lengthOf(std::string_view text) { return static_cast<int>(text.size()); }
+void storeU64(std::uint8_t* at, std::uint64_t value) {
+    storeU32(at, static_cast<std::uint32_t>(value));
+    storeU32(at + 4, static_cast<std::uint32_t>(value >> 32));
+}
 
 // The copy read again from its start, through the run's one block buffer:
 // the host keeps its bytes, not the converter.
@@ -37,20 +54,29 @@ void handOverCopy(InputFile& copy) {
     }
 }
 
-void fileFinished(const FileRecord& record) {
+void fileFinished(void*, const FileRecord& record) {
     if (record.copy != nullptr) handOverCopy(*record.copy);
-    const std::string_view outcome = outcomeName(record.outcome);
-    const std::string_view loop = loopKindName(record.storedLoop.kind);
-    hostFileFinished(record.wavName.data(), lengthOf(record.wavName), record.xiName.data(), lengthOf(record.xiName),
-                     record.bits, record.sampleRate, static_cast<double>(record.dataStart),
-                     static_cast<double>(record.dataSize), outcome.data(), lengthOf(outcome), record.message.data(),
-                     lengthOf(record.message), record.cutSamples, record.maxAmplitude, record.change.data(),
-                     lengthOf(record.change), record.copy != nullptr ? 1 : 0, loop.data(), lengthOf(loop),
-                     record.storedLoop.start, record.storedLoop.end);
+    std::array<std::uint8_t, RECORD_BYTES> block{};
+    std::uint8_t* const at = block.data();
+    storeText(at + WAV_NAME, record.wavName);
+    storeText(at + XI_NAME, record.xiName);
+    storeText(at + OUTCOME, outcomeName(record.outcome));
+    storeText(at + MESSAGE, record.message);
+    storeText(at + CHANGE, record.change);
+    storeText(at + STORED_LOOP, loopKindName(record.storedLoop.kind));
+    storeU64(at + DATA_START, record.dataStart);
+    storeU64(at + DATA_SIZE, record.dataSize);
+    storeU32(at + SAMPLE_RATE, static_cast<std::uint32_t>(record.sampleRate));
+    storeU32(at + CUT_SAMPLES, record.cutSamples);
+    storeU32(at + LOOP_START, record.storedLoop.start);
+    storeU32(at + LOOP_END, record.storedLoop.end);
+    storeU16(at + BITS, record.bits);
+    at[COPIED] = record.copy != nullptr ? 1 : 0;
+    hostFileFinished(at);
 }
 
 }  // namespace
 
-const FileReports PAGE_RESULTS = {fileFinished};
+const FileSink PAGE_RESULTS = {fileFinished, nullptr};
 
 }  // namespace platform::web

@@ -43,20 +43,7 @@ int hostPlaceOutput(int output, const char* name, int length) {
 EM_JS(void, hostDropOutput, (int output), { Module.host.dropOutput(output); });
 EM_JS(void, hostRemoveOutput, (const char* name, int length),
       { Module.host.removeOutput(HEAPU8.slice(name, name + length)); });
-EM_JS(void, hostFileFinished,
-      (const char* wavName, int wavNameLength, const char* xiName, int xiNameLength, int bits, int sampleRate,
-       double dataStart, double dataSize, const char* outcome, int outcomeLength, const char* message,
-       int messageLength, double cutSamples, int maxAmplitude, const char* change, int changeLength, int copied,
-       const char* storedLoop, int storedLoopLength, double loopStart, double loopEnd),
-      {
-          const text = (at, length) => HEAPU8.slice(at, at + length);
-          Module.host.fileFinished({
-              wavName: text(wavName, wavNameLength), xiName: text(xiName, xiNameLength), bits, sampleRate, dataStart,
-              dataSize, outcome: text(outcome, outcomeLength), message: text(message, messageLength), cutSamples,
-              maxAmplitude, change: text(change, changeLength), copied: copied !== 0,
-              storedLoop: text(storedLoop, storedLoopLength), loopStart, loopEnd
-          });
-      });
+EM_JS(void, hostFileFinished, (const std::uint8_t* record), { Module.host.fileFinished(HEAPU8, record); });
 EM_JS(void, hostCopyPiece, (const std::uint8_t* bytes, int count),
       { Module.host.copyPiece(HEAPU8.subarray(bytes, bytes + count)); });
 EM_JS(void, hostConsoleBegin, (int columns, int rows), { Module.host.console.begin(columns, rows); });

@@ -40,21 +40,11 @@ void hostDropOutput(int output);
 void hostRemoveOutput(const char* name, int length);
 
 // A file whose report line is finished, for the page's results list: its
-// names (an empty XI name when none was made), its WAV numbers, what became
-// of it (outcome: "cut", "loop", "one to one", "no zero crossing", "max amp",
-// "wav refused", "invalid rate", "can't write", "can't read"), a refused
-// file's message, and what was changed in it before it was converted (for a
-// file refused as it is, what a change would be). copied is 1 when the file
-// was converted from a changed copy: its bytes came just before, through
-// hostCopyPiece, and the WAV numbers are the copy's. storedLoop is the kind
-// of the loop stored in the file that the XI sample took ("forward",
-// "ping-pong", or empty for none), between loopStart and loopEnd (exclusive)
-// in the file's frames.
-void hostFileFinished(const char* wavName, int wavNameLength, const char* xiName, int xiNameLength, int bits,
-                      int sampleRate, double dataStart, double dataSize, const char* outcome, int outcomeLength,
-                      const char* message, int messageLength, double cutSamples, int maxAmplitude,
-                      const char* change, int changeLength, int copied, const char* storedLoop,
-                      int storedLoopLength, double loopStart, double loopEnd);
+// record (FileRecord) as the block that file_records.cpp lays out and
+// worker/file_record.js decodes, valid while the call lasts. When the file
+// was converted from a changed copy, the copy's bytes came just before,
+// through hostCopyPiece.
+void hostFileFinished(const std::uint8_t* record);
 // The next piece of the changed copy of the file whose record follows; the
 // host copies the bytes.
 void hostCopyPiece(const std::uint8_t* bytes, int count);

@@ -15,6 +15,6 @@ inline std::string_view hostDirectory(std::string_view directory) {
 }
 
 // Hands each finished file to the page's results list (file_records.cpp).
-extern const FileReports PAGE_RESULTS;
+extern const FileSink PAGE_RESULTS;
 
 }  // namespace platform::web

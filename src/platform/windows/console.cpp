@@ -135,6 +135,9 @@ StdoutScreen prepareStdout() {
     return screen;
 }
 
+// A console shows the report alone, with no file beside it.
+const FileSink* systemFileSink() { return nullptr; }
+
 void writeStdout(std::string_view bytes) {
     windows::writeAllTo(stdoutHandle(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }

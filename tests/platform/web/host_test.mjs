@@ -9,6 +9,7 @@ import test from "node:test";
 
 import {heldOutput} from "../../../src/page/xi_outputs.js";
 import {createHost} from "../../../src/platform/web/worker/host.js";
+import {recordBlock} from "./record_block.mjs";
 
 const encoder = new TextEncoder();
 const run = {post() {}, finished() {}, failed(error) { throw error; }};
@@ -57,7 +58,6 @@ function recordingHost(records) {
 // at the end of the run the console's finish.
 function finishFiles(host, files) {
   const block = new Uint8Array(40000);
-  const text = (value) => encoder.encode(value);
   for (const {copy, change} of files) {
     for (let at = 0; copy && at < copy.length; at += block.length) {
       const piece = copy.subarray(at, at + block.length);
@@ -65,9 +65,9 @@ function finishFiles(host, files) {
       host.copyPiece(block.subarray(0, piece.length));
       block.fill(0);
     }
-    host.fileFinished({wavName: text("A.WAV"), xiName: text("A.XI"), bits: 16, sampleRate: 44100, dataStart: 44,
-                       dataSize: 0, outcome: text("cut"), message: text(""), cutSamples: 0, maxAmplitude: 0,
-                       change: text(change), copied: Boolean(copy)});
+    const {heap, at} = recordBlock({wavName: "A.WAV", xiName: "A.XI", bits: 16, sampleRate: 44100, dataStart: 44,
+                                    outcome: "cut", change, changed: Boolean(copy)});
+    host.fileFinished(heap, at);
   }
   host.console.finish();
 }
@@ -298,8 +298,8 @@ test("console operations and progress go to the page at most every 30 ms, and al
       put("B");
       filled.push(host.readAtOnce(0, 5, new Uint8Array(5)), await host.read(0, 10, new Uint8Array(10)));
       put("C");
-      host.fileFinished({wavName: encoder.encode("A.WAV"), xiName: encoder.encode("A.XI"), outcome: encoder.encode("cut"),
-                         message: encoder.encode(""), change: encoder.encode(""), copied: false});
+      const {heap, at} = recordBlock({wavName: "A.WAV", xiName: "A.XI", outcome: "cut"});
+      host.fileFinished(heap, at);
       host.console.flush();
       put("D");
       host.console.finish();
@@ -326,4 +326,23 @@ test("a path goes into the converter's buffer when it fits, else it is too long 
     assert.equal(host.filePath(index, short), -1, path);
     assert.deepEqual(short, new Uint8Array(bytes.length - 1), `${path}: nothing written`);
   }
+});
+
+// Every outcome the converter gives, and counts of bytes beyond 32 bits,
+// decode as the web layer laid them out; an outcome of another name fails.
+test("a record's outcome and counts decode as laid out; an outcome the page does not know fails where it is decoded, "
+     + "naming the outcome and the file", () => {
+  const OUTCOMES = ["cut", "loop", "one to one", "no zero crossing", "max amp", "wav refused", "invalid rate",
+                    "can't write", "can't read"];
+  const records = [];
+  const host = recordingHost(records);
+  for (const [index, outcome] of OUTCOMES.entries()) {
+    const {heap, at} = recordBlock({wavName: "A.WAV", outcome, dataStart: 5 * 2 ** 32 + index, dataSize: 2 ** 32 + 7});
+    host.fileFinished(heap, at);
+  }
+  const {heap, at} = recordBlock({wavName: "B.WAV", outcome: "lost"});
+  assert.throws(() => host.fileFinished(heap, at), /the record of B\.WAV has an unknown outcome "lost"/);
+  host.console.finish();
+  assert.deepEqual(records.map(({outcome, dataStart, dataSize}) => [outcome, dataStart, dataSize]),
+                   OUTCOMES.map((outcome, index) => [outcome, 5 * 2 ** 32 + index, 2 ** 32 + 7]));
 });

@@ -73,15 +73,18 @@ function chunk(id, body) {
 const words32 = (...numbers) => new Uint8Array(new Uint32Array(numbers).buffer);
 const words16 = (...numbers) => new Uint8Array(new Uint16Array(numbers).buffer);
 
-// A mono PCM WAV file of a tone of 50-frame periods behind some silence,
-// with a sampler chunk (smpl) when a unity note or a loop {type, start,
-// end: the last frame played} is given.
-export function toneWav({rate, bits, frames = 4000, silence = 200, unity = null, loop = null}) {
+// A PCM WAV file of a tone of 50-frame periods behind some silence, mono
+// unless told (each channel the same), with a sampler chunk (smpl) when a
+// unity note or a loop {type, start, end: the last frame played} is given.
+export function toneWav({rate, bits, frames = 4000, silence = 200, unity = null, loop = null, channels = 1}) {
   const full = bits === 16 ? 32767 : 127;
-  const values = Array.from({length: frames}, (_, at) =>
-    (at < silence ? 0 : Math.round(0.5 * full * Math.sin((2 * Math.PI * (at - silence)) / 50))));
+  const values = Array.from({length: frames * channels}, (_, sample) => {
+    const at = Math.floor(sample / channels);
+    return at < silence ? 0 : Math.round(0.5 * full * Math.sin((2 * Math.PI * (at - silence)) / 50));
+  });
   const data = bits === 16 ? new Uint8Array(new Int16Array(values).buffer) : Uint8Array.from(values, (v) => v + 128);
-  const format = joined([words16(1, 1), words32(rate, (rate * bits) / 8), words16(bits / 8, bits)]);
+  const frameBytes = (bits / 8) * channels;
+  const format = joined([words16(1, channels), words32(rate, rate * frameBytes), words16(frameBytes, bits)]);
   const chunks = [chunk("fmt ", format)];
   if (unity !== null || loop) {
     const loops = loop ? [0, loop.type, loop.start, loop.end, 0, 0] : [];

@@ -12,6 +12,7 @@ import {Worker as Thread} from "node:worker_threads";
 
 import {heldOutput} from "../../../src/page/xi_outputs.js";
 import {connectReader} from "../../../src/platform/web/worker/reading.js";
+import {recordBlock} from "./record_block.mjs";
 
 const WORKER_FOLDER = new URL("../../../src/page/worker/", import.meta.url);
 const READER = new URL("../../../src/platform/web/worker/reader.js", import.meta.url);
@@ -154,26 +155,26 @@ async function runToEnd(worker, message) {
   return settled(ended, `run ${message.run}`);
 }
 
-// What the stand-in programs were started with, and what they told the
-// host, as the page should see it.
+// What the stand-in programs were started with, the instances made of
+// them, and what they told the host, as the page should see it.
 let started = [];
+let instantiated = [];
 let programs = {};
 let imports = IMPORTS;  // what the programs' wasm is given
 
-// Each program as Emscripten's factory runs it: the wasm instantiated
-// through the module's instantiateWasm, then main, which calls the host. A
-// main that fails as it starts fails the factory's promise; one that fails
-// later aborts, as a program's trap does.
-globalThis.standInProgram = (name, module) => new Promise((resolve, reject) => {
+// Each program as Emscripten's factory makes it: the wasm instantiated
+// through the module's instantiateWasm, then the module, whose callMain
+// runs main, which calls the host the module holds. A main that fails as it
+// starts fails callMain; one that fails later aborts, as a program's trap
+// does.
+globalThis.standInProgram = (name, module) => new Promise((resolve) => {
   module.instantiateWasm(imports, (instance, compiled) => {
     assert.ok(instance instanceof WebAssembly.Instance && compiled instanceof WebAssembly.Module);
-    started.push([name, module.arguments]);
-    try {
-      programs[name](module).catch((error) => module.onAbort(String(error)));
-    } catch (error) {
-      reject(error);
-      return;
-    }
+    instantiated.push(name);
+    module.callMain = (args) => {
+      started.push([name, args]);
+      programs[name]({...module, arguments: args}).catch((error) => module.onAbort(String(error)));
+    };
     resolve(module);
   });
 });
@@ -218,9 +219,8 @@ function createReport(host) {
     console,
     put: (characters) => console.putCharacters(Uint32Array.from(characters, (character) => character.codePointAt(0))),
     finished(record, copy = null) {
-      const texts = ["wavName", "xiName", "outcome", "message", "change", "storedLoop"];
-      host.fileFinished({...record, ...Object.fromEntries(texts.map((field) => [field, text(record[field])])),
-                         copied: copy !== null});
+      const {heap, at} = recordBlock({...record, changed: copy !== null});
+      host.fileFinished(heap, at);
       said.records.push({...record, changed: copy !== null, copy});
     },
   };
@@ -281,7 +281,7 @@ function standInConverter(changes = false) {
       const size = host.fileSize(index);
       const header = decoder.decode(await readAt(host, index, 0, 12)).slice(0, 4);
       const record = {wavName: upper(path), xiName: xiNameOf(path), bits: 16, sampleRate: 44100, dataStart: 44,
-                      dataSize: size - 44, message: "", cutSamples: row, maxAmplitude: 0, change: "",
+                      dataSize: Math.max(size - 44, 0), message: "", cutSamples: row, change: "",
                       storedLoop: ["", "forward", "ping-pong"][row % 3], loopStart: row, loopEnd: 2 * row + 1};
       if (header === "RIFF" || (changes && header === "RIFX")) {
         let bytes = await readAt(host, index, 0, size);
@@ -344,6 +344,7 @@ test.afterEach(() => Promise.all(ThreadWorker.started.splice(0).map(({thread}) =
 
 test.beforeEach(() => {
   started = [];
+  instantiated = [];
   said = null;
   imports = IMPORTS;
   programs = {"krivelan": standInConverter(), "krivelan-pack": standInConverter(true), "krivelan-bank": standInBank()};
@@ -475,6 +476,7 @@ test("a run names its program: krivelan, krivelan-pack to repair, krivelan-bank 
   for (const [number, message] of runs.entries()) ends.push(await runToEnd(worker, {run: number, ...message}));
   assert.deepEqual(started, [["krivelan", ["*.wav"]], ["krivelan-pack", ["*.wav"]],
                              ["krivelan-bank", ["KRIVELAN.XM", "*.XI"]], ["krivelan", ["*.wav"]]]);
+  assert.deepEqual(instantiated, ["krivelan", "krivelan-pack", "krivelan-bank"], "one instance serves every run");
   const changes = async (run) => (await recordsOf(worker.of(run))).map(({wavName, change, changed, copy}) =>
     [wavName, change, changed, copy]);
   const copy = stereo.map((byte) => byte + 1);

@@ -2,6 +2,7 @@
 // (src/platform/web/host.h) answered from the picked files, with the XI files
 // and the changed copies that files were converted from kept as Blobs, and
 // the console grid's operations passed on to the page.
+import {decodeFileRecord} from "./file_record.js";
 import {isKept} from "./edition.js";
 
 // A file up to this long is copied into the worker as it is written and
@@ -142,23 +143,156 @@ function outputOf({name, blob, batch, start, end, bytes}) {
   return batch ? {name, batch, start, end} : {name, bytes};
 }
 
+// The XI files of a run: made in pieces, then held under their names until
+// the run is done.
+function createOutputs() {
+  const making = new Map();  // output number -> its pieces so far (createPieces)
+  const held = new Map();    // name key -> {name, blob} or a small file's (batches.add)
+  const batches = createBatches();
+  let nextOutput = 0;
+
+  return {
+    beginOutput() {
+      making.set(nextOutput, createPieces(COPIED_BYTES));
+      return nextOutput++;
+    },
+    // bytes is a view of the converter's memory: a copy or a Blob takes
+    // them. A copy or a Blob the browser has no room for fails the write.
+    writeOutput(output, bytes) {
+      try {
+        making.get(output).add(bytes);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    // A small file is held as soon as its copy is whole: 1, or 0 when the
+    // worker has no room for it; -1 when the browser has to be asked
+    // (placeOutput).
+    placeAtOnce(output, name) {
+      let bytes;
+      try {
+        bytes = making.get(output).whole();
+      } catch {
+        making.delete(output);
+        return 0;
+      }
+      if (!bytes) return -1;
+      making.delete(output);
+      held.set(bytesKey(name), batches.add(decoder.decode(name), bytes));
+      return 1;
+    },
+    async placeOutput(output, name) {
+      const made = making.get(output);
+      making.delete(output);
+      let blob;
+      try {
+        blob = made.blob();
+      } catch {
+        return false;
+      }
+      if (!await isKept(blob)) return false;
+      held.set(bytesKey(name), {name: decoder.decode(name), blob});
+      return true;
+    },
+    dropOutput: (output) => making.delete(output),
+    removeOutput: (name) => held.delete(bytesKey(name)),
+    // The files held once the run is done, as the page is given them.
+    async outputs() {
+      await batches.settled();
+      return [...held.values()].map(outputOf);
+    },
+  };
+}
+
+// The finished files' records, each with the changed copy it was converted
+// from, gathered until they are posted.
+function createRecords() {
+  let copy = null;  // the pieces of the changed copy whose file's record comes next
+  let finished = [];
+
+  return {
+    // A piece of the changed copy of the file whose record comes next: a
+    // view of the converter's memory, copied. A copy the browser has no
+    // room for is not kept; its file is still reported.
+    copyPiece(bytes) {
+      if (copy === false) return;
+      try {
+        copy ??= createPieces(COPY_BATCH_BYTES);
+        copy.add(bytes);
+      } catch {
+        copy = false;
+      }
+    },
+    // A finished file's record (decodeFileRecord), at in the converter's
+    // memory heap; it follows the console operations of its report line. A
+    // file converted from a changed copy brings the copy as a WAV file
+    // (copy: a Blob, or null when it could not be kept).
+    fileFinished(heap, at) {
+      const record = decodeFileRecord(heap, at);
+      let blob = null;
+      try {
+        if (record.changed && copy) blob = copy.blob({type: "audio/wav"});
+      } catch {
+        // Not kept: the entry goes without its copy.
+      }
+      copy = null;
+      finished.push({...record, copy: blob});
+    },
+    // The records finished since the last take.
+    take() {
+      const taken = finished;
+      finished = [];
+      return taken;
+    },
+  };
+}
+
+// The operations of the console's renderer, under the names they have from
+// the C++ record (include/renderer.h), gathered for the page's grid until
+// they are posted; flush(force) posts them, finish() ends the run.
+function createConsole(flush, finish) {
+  let ops = [];
+  return {
+    operations: {
+      begin: (columns, rows) => ops.push(["begin", columns, rows]),
+      clear: () => ops.push(["clear"]),
+      setColour: (colour) => ops.push(["setColour", colour]),
+      moveTo: (column, row) => ops.push(["moveTo", column, row]),
+      putCharacters: (characters) => ops.push(["putCharacters", String.fromCodePoint(...characters)]),
+      endRow: () => ops.push(["endRow"]),
+      flush: () => flush(false),
+      finish,
+    },
+    // The operations since the last take.
+    take() {
+      const taken = ops;
+      ops = [];
+      return taken;
+    },
+  };
+}
+
 // picked: the run's folder as the page picked it, {files: [{file, path}],
 //   folders: [name]}, one file to a name (src/page/picking.js decides which).
 // reading: createFileReading over those files.
 // run: {post(message) to the page, finished() when the converter's console
 //   is finished, the last thing a run does, failed(error) when a read fails}.
+// The host answers the calls of the program's web layer: the inputs and
+// the run's progress here, the outputs, records and console in their own
+// parts.
 export function createHost({files, folders}, reading, run) {
   const paths = files.map((picked) => encoder.encode(picked.path));
   const indexByPath = new Map(paths.map((path, index) => [bytesKey(path), index]));
   const folderNames = new Set(folders.map((name) => bytesKey(encoder.encode(name))));
-  const making = new Map();  // output number -> its pieces so far (createPieces)
-  const held = new Map();    // name key -> {name, blob} or a small file's (batches.add)
-  const batches = createBatches();
-  let nextOutput = 0;
-  let copy = null;           // the pieces of the changed copy whose file's record comes next
+  const outputs = createOutputs();
+  const records = createRecords();
+  const grid = createConsole(post, () => {
+    finishProgress();
+    post(true);
+    run.finished();
+  });
 
-  let ops = [];
-  let finishedFiles = [];  // the records of files finished since the last post
   let lastPost = 0;
   const progress = {filesTotal: 0, bytesTotal: 0, filesDone: 0, bytesDone: 0, current: -1, currentEnd: 0};
 
@@ -166,10 +300,10 @@ export function createHost({files, folders}, reading, run) {
     const now = Date.now();
     if (!force && now - lastPost < POST_INTERVAL_MS) return;
     lastPost = now;
+    const ops = grid.take();
+    const finishedFiles = records.take();
     if (ops.length > 0) run.post({type: "console", ops});
     if (finishedFiles.length > 0) run.post({type: "files", records: finishedFiles});
-    ops = [];
-    finishedFiles = [];
     run.post({type: "progress", filesDone: progress.filesDone, filesTotal: progress.filesTotal,
               bytesDone: progress.bytesDone + progress.currentEnd, bytesTotal: progress.bytesTotal});
   }
@@ -230,102 +364,9 @@ export function createHost({files, folders}, reading, run) {
       post(false);
       return filled;
     },
-    beginOutput() {
-      making.set(nextOutput, createPieces(COPIED_BYTES));
-      return nextOutput++;
-    },
-    // bytes is a view of the converter's memory: a copy or a Blob takes
-    // them. A copy or a Blob the browser has no room for fails the write.
-    writeOutput(output, bytes) {
-      try {
-        making.get(output).add(bytes);
-        return true;
-      } catch {
-        return false;
-      }
-    },
-    // A small file is held as soon as its copy is whole: 1, or 0 when the
-    // worker has no room for it; -1 when the browser has to be asked
-    // (placeOutput).
-    placeAtOnce(output, name) {
-      let bytes;
-      try {
-        bytes = making.get(output).whole();
-      } catch {
-        making.delete(output);
-        return 0;
-      }
-      if (!bytes) return -1;
-      making.delete(output);
-      held.set(bytesKey(name), batches.add(decoder.decode(name), bytes));
-      return 1;
-    },
-    async placeOutput(output, name) {
-      const made = making.get(output);
-      making.delete(output);
-      let blob;
-      try {
-        blob = made.blob();
-      } catch {
-        return false;
-      }
-      if (!await isKept(blob)) return false;
-      held.set(bytesKey(name), {name: decoder.decode(name), blob});
-      return true;
-    },
-    dropOutput: (output) => making.delete(output),
-    removeOutput: (name) => held.delete(bytesKey(name)),
-    // A piece of the changed copy of the file whose record comes next: a
-    // view of the converter's memory, copied. A copy the browser has no
-    // room for is not kept; its file is still reported.
-    copyPiece(bytes) {
-      if (copy === false) return;
-      try {
-        copy ??= createPieces(COPY_BATCH_BYTES);
-        copy.add(bytes);
-      } catch {
-        copy = false;
-      }
-    },
-    // A finished file's record, its texts as UTF-8 bytes; it follows the
-    // console operations of its report line. A file converted from a
-    // changed copy (copied) brings the copy as a WAV file (copy: a Blob, or
-    // null when it could not be kept). A file whose XI sample took the loop
-    // stored in it names its kind (storedLoop: "forward" or "ping-pong", ""
-    // for none) and its frames (loopStart, loopEnd exclusive).
-    fileFinished({wavName, xiName, outcome, message, change, copied, storedLoop, ...numbers}) {
-      let blob = null;
-      try {
-        if (copied && copy) blob = copy.blob({type: "audio/wav"});
-      } catch {
-        // Not kept: the entry goes without its copy.
-      }
-      copy = null;
-      finishedFiles.push({...numbers, wavName: decoder.decode(wavName), xiName: decoder.decode(xiName),
-                          outcome: decoder.decode(outcome), message: decoder.decode(message),
-                          change: decoder.decode(change), changed: copied, copy: blob,
-                          storedLoop: decoder.decode(storedLoop)});
-    },
-    // The operations of the console's renderer, under the names they have
-    // from the C++ record (include/renderer.h) to the page's grid.
-    console: {
-      begin: (columns, rows) => ops.push(["begin", columns, rows]),
-      clear: () => ops.push(["clear"]),
-      setColour: (colour) => ops.push(["setColour", colour]),
-      moveTo: (column, row) => ops.push(["moveTo", column, row]),
-      putCharacters: (characters) => ops.push(["putCharacters", String.fromCodePoint(...characters)]),
-      endRow: () => ops.push(["endRow"]),
-      flush: () => post(false),
-      finish() {
-        finishProgress();
-        post(true);
-        run.finished();
-      },
-    },
-    // The files held once the run is done, as the page is given them.
-    async outputs() {
-      await batches.settled();
-      return [...held.values()].map(outputOf);
-    },
+    ...outputs,
+    copyPiece: records.copyPiece,
+    fileFinished: records.fileFinished,
+    console: grid.operations,
   };
 }
