@@ -10,7 +10,7 @@ import {readFile} from "node:fs/promises";
 import test from "node:test";
 import {pathToFileURL} from "node:url";
 
-import {heldOutput} from "../../../src/platform/web/site/xi_outputs.js";
+import {heldOutput} from "../../../src/page/xi_outputs.js";
 import {createHost} from "../../../src/platform/web/worker/host.js";
 import {connectReader, createFileReading} from "../../../src/platform/web/worker/reading.js";
 import {toneWav} from "./native_run.mjs";
