@@ -11,6 +11,31 @@ export function pcmSamples(bytes, bits) {
   return samples;
 }
 
+// The samples of a Blob of WAV data, piece by piece as the browser reads
+// it, so that no more than a piece is held at a time: an async iterable of
+// sample arrays (pcmSamples). A 16-bit sample split between two pieces goes
+// with the later one.
+export async function* pcmPieces(blob, bits) {
+  const reader = blob.stream().getReader();
+  let carried = null;  // the first byte of a split sample
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) return;
+    let bytes = value;
+    if (carried !== null) {
+      bytes = new Uint8Array(value.length + 1);
+      bytes[0] = carried;
+      bytes.set(value, 1);
+      carried = null;
+    }
+    if (bits === 16 && bytes.length % 2 === 1) {
+      carried = bytes[bytes.length - 1];
+      bytes = bytes.subarray(0, bytes.length - 1);
+    }
+    yield pcmSamples(bytes, bits);
+  }
+}
+
 // The value that stands for full scale in a sample array: 1 for floating
 // point, the first value beyond the largest for whole numbers.
 export function fullScaleOf(samples) {
