@@ -5,10 +5,12 @@
 // original and Save. A file converted from a changed copy (krivelan-pack's
 // run) says what was changed, and is drawn from that copy; one refused as it
 // is says what krivelan-pack would change to convert it. Samples are decoded
-// only to draw a picture or to play, and let go afterwards: a picture keeps
-// one lowest and highest value per column (and its canvas pixels only while
-// in view), and only the selected entry keeps its decoded instrument, for
-// the tracker keyboard.
+// only to draw a picture or to play, and let go afterwards: a picture's
+// columns are gathered in one pass over the data, a piece at a time, and it
+// keeps one lowest and highest value per column (and its canvas pixels only
+// while in view); Play and Play original decode at most PLAYED_FRAMES of a
+// sample, from its start, which a longer one's entry says; and only the
+// selected entry keeps its decoded instrument, for the tracker keyboard.
 //
 // Each picture has a legend under it in the picture's own colours (what was
 // cut, where the instrument starts, the loop, a stored loop); hovered or
@@ -44,15 +46,21 @@
 // data-start, data-loop, data-keys) and whether the XI file agrees
 // (data-agrees); an instrument's entry says data-samples and data-agrees
 // for all of them.
-import {decodeXi, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
-import {pcmSamples} from "./pcm.js";
+import {decodeXiStart, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
+import {pcmPieces, pcmSamples} from "./pcm.js";
 import {noteName} from "./tracker_keys.js";
-import {aroundStart, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS} from
-  "./waveform.js";
+import {aroundStart, createColumns, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS}
+  from "./waveform.js";
 
 const PICTURE_WIDTH = 600;
 const PICTURE_HEIGHT = 64;
 const PAGE_SIZE = 100;
+// Play and Play original sound at most this many frames of a sample, from
+// its start (95 s at 44.1 kHz), so that a very long one is never decoded
+// whole; a changed file up to this long is played as recorded, a longer
+// one from its mono copy.
+const PLAYED_FRAMES = 1 << 22;
+const RECORDED_BYTES = 64 * 1024 * 1024;
 
 const CONVERTED = new Set(["cut", "loop", "one to one", "no zero crossing"]);
 // Every record names one of these; a record keeps the one string of its
@@ -103,10 +111,25 @@ function factsText(record) {
   return `${record.bits}-bit, ${record.sampleRate} Hz, ${seconds} s`;
 }
 
-// The WAV's data as the converter read it: from dataStart, up to dataSize
-// bytes (fewer where the file ends first).
-async function wavSamples(file, record) {
-  const bytes = await file.slice(record.dataStart, record.dataStart + record.dataSize).arrayBuffer();
+// The WAV's data as the converter read it, from its frame from on to the
+// one before to: the data start at dataStart and span up to dataSize bytes
+// (fewer where the file ends first).
+function wavData(file, record, {from, to}) {
+  const frameBytes = record.bits / 8;
+  const end = record.dataStart + Math.min(record.dataSize, to * frameBytes);
+  return file.slice(record.dataStart + from * frameBytes, end);
+}
+
+// The columns of the frames in view, in one pass over their data.
+async function columnsOf(file, record, view) {
+  const columns = createColumns(PICTURE_WIDTH, view.to - view.from);
+  for await (const samples of pcmPieces(wavData(file, record, view), record.bits)) columns.add(samples);
+  return columns.done();
+}
+
+// The samples Play original sounds: those of the data's start.
+async function playedSamples(file, record) {
+  const bytes = await wavData(file, record, {from: 0, to: PLAYED_FRAMES}).arrayBuffer();
   return pcmSamples(new Uint8Array(bytes), record.bits);
 }
 
@@ -207,6 +230,10 @@ const copyNote = () =>
 
 const count = (number) => number.toLocaleString("en");
 
+const playedNote = (record) => paragraph("played-start",
+  `Too long to play whole: Play and Play original sound its first ${
+    (PLAYED_FRAMES / record.sampleRate).toFixed(1)} seconds.`);
+
 // The page controls, put before the list once the run is longer than a
 // page; turn(by) is called with the number of files to move by.
 function pagesOf(list, turn) {
@@ -239,9 +266,9 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
 
   // A file's picture of the frames in view (all of them unless given), from
   // its WAV data or its copy.
-  async function pictureOfFile({record}, sample, view) {
+  async function pictureOfFile({record}, sample, view = {from: 0, to: framesOf(record)}) {
     const read = record.changed ? copyOf(record) : wavFile(record.wavName);
-    return pictureOf(await wavSamples(read, record), sample, PICTURE_WIDTH,
+    return pictureOf(await columnsOf(read, record, view), sample, PICTURE_WIDTH,
                      {frames: framesOf(record), end: endOf(record), view,
                       loopLabel: record.storedLoop ? "stored loop" : ""});
   }
@@ -343,19 +370,19 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     audition.select(output ? {
       name: xiName,
       // Decoded when first played, and let go with the selection.
-      instrument: async () => decodeXi(await output.blob.arrayBuffer()),
+      instrument: () => decodeXiStart(output.blob, PLAYED_FRAMES),
     } : {name: files[0].wavName});
   }
 
   // A changed file sounds as recorded, in all of its channels, where the
   // browser can decode it; elsewhere its mono copy stands in, and its
-  // element says so from then on.
+  // element says so from then on. A very long one plays its copy's start.
   async function playOriginal({record, element}) {
     if (!record.changed) {
-      audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
+      audition.playOriginal(await playedSamples(wavFile(record.wavName), record), record.sampleRate);
       return;
     }
-    if (!record.playsCopy) {
+    if (!record.playsCopy && wavFile(record.wavName).size <= RECORDED_BYTES) {
       try {
         await audition.playRecorded(wavFile(record.wavName));
         return;
@@ -364,7 +391,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
         element.querySelector(".file-controls").before(copyNote());
       }
     }
-    audition.playOriginal(await wavSamples(copyOf(record), record), record.sampleRate,
+    audition.playOriginal(await playedSamples(copyOf(record), record), record.sampleRate,
                           `the mono copy of ${record.wavName}`);
   }
 
@@ -433,6 +460,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
       }));
     }
     if (file.zoomButton) controls.append(file.zoomButton);
+    if (framesOf(record) > PLAYED_FRAMES && record.sampleRate > 0) element.append(playedNote(record));
     if (record.playsCopy) element.append(copyNote());
     return file;
   }
