@@ -17,14 +17,14 @@ controls usable again: a worker whose files cannot be loaded, a picked file
 that becomes unreadable during the run, a save into a folder that runs full,
 a drop whose files cannot be read, a krivelan-bank that cannot be loaded. A
 last check converts a 256 MiB file and measures the memory of the page and
-its workers. A screenshot of the page after a run goes to
+its workers, and in Chromium a 1 GiB file is converted, drawn and played. A screenshot of the page after a run goes to
 OUT/web-edition.png.
 
   browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
     SITE          the built web folder (build-web/site)
     NATIVE_BUILD  a native build with krivelan, krivelan-bank, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
-    --quick       leaves out the 256 MiB file
+    --quick       leaves out the 256 MiB and 1 GiB files
     --read-shim   the test suite's libfail_read_shim.so: with it, a run with a
                   file that becomes unreadable is set beside a native run
                   whose reads of that file fail
@@ -725,6 +725,41 @@ def large_file(page, downloads, isolated_origin):
     check(grown <= 48 * 1024, f"the page's live memory grew by {grown} KiB for a file 255 MiB larger")
 
 
+def huge_file(page, downloads, url):
+    """1 GiB, in Chromium: converted to the native XI file, its picture
+    drawn in agreement with the XI file, and Play and Play original sounding
+    its start, which its entry says. The file is made on the disk here and
+    removed afterwards."""
+    print("== a 1 GiB file", flush=True)
+    folder = tempfile.mkdtemp(prefix="krivelan-huge-")
+    try:
+        huge = os.path.join(folder, "HUGE.WAV")
+        subprocess.run([os.path.join(native_build, "make_bench_wav"), huge, "16", "1024", "tone"], check=True)
+        page.open(url, [huge])
+        check(page.convert("HUGE.WAV", "") == "done", "1 GiB: the page's run did not finish")
+        entry = page.results()[0]
+        check(entry.get("agrees") == "true" and not entry["problem"], f"1 GiB: the picture disagrees: {entry}")
+        check(page.driver.execute_script("return document.querySelector('#outputs canvas').width > 0"),
+              "1 GiB: the picture was not drawn")
+        check("its first" in page.driver.execute_script(
+            "return document.querySelector('#outputs .played-start')?.textContent ?? ''"),
+            "1 GiB: the entry does not say that Play sounds its start only")
+        for button, shown in (("play", "HUGE.XI: C-5"), ("play-original", "the WAV file as recorded")):
+            page.driver.find_element(browser.By.CSS_SELECTOR, f"#outputs button.{button}").click()
+            page.wait_for(lambda: note_shown(page) == shown, 60, f"1 GiB: {button}")
+            page.driver.find_element(browser.By.CSS_SELECTOR, "#audition .stop").click()
+        subprocess.run([native, "HUGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+        os.remove(huge)
+        for name in os.listdir(downloads):
+            os.remove(os.path.join(downloads, name))
+        page.save_each(downloads)
+        saved = browser.wait_for_download(downloads, "HUGE.XI")
+        check(filecmp.cmp(saved, os.path.join(folder, "HUGE.XI"), shallow=False), "HUGE.XI differs from the native one")
+        os.remove(saved)
+    finally:
+        shutil.rmtree(folder)
+
+
 def main():
     os.makedirs(out, exist_ok=True)
     downloads = tempfile.mkdtemp(prefix="krivelan-downloads-")
@@ -762,6 +797,8 @@ def main():
         run_failing_workers(page, files)
         if "--quick" not in sys.argv:
             large_file(page, downloads, isolated_origin)
+            if browser.ENGINE_NAME == "chromium":
+                huge_file(page, downloads, url)
         strays = [url for url in page.requests() if not url.startswith(("http://127.0.0.1:", "blob:", "data:"))]
         check(not strays, f"requests that left 127.0.0.1: {strays}")
         console_errors.extend(page.console_errors())
