@@ -114,19 +114,23 @@ def paired_large_runs(driver, origin, path, name):
 
 
 def settled_resident_kib(driver):
-    """The renderer's resident memory once the collector has run (the live
-    measurement's own collection) and the page has been idle a while."""
+    """The renderer's resident memory once the page has been idle a while,
+    and then once the collector has run (the live measurement's own
+    collection)."""
+    time.sleep(3)
+    idle = browser.renderer_memory_kib(driver)
     settled_live_memory(driver)
     time.sleep(3)
-    return browser.renderer_memory_kib(driver)
+    return idle, browser.renderer_memory_kib(driver)
 
 
 def fresh_peak_memory(origin, scratch, path, name):
     """The peaks of peak_memory for one file in a browser of its own, started
     afresh, so that nothing an earlier run left behind counts, not even a
     renderer that has yet to end; then the renderer's resident memory of the
-    idle page before the runs and after them, with the file's picture drawn:
-    (live peak, resident peak, resident idle, resident after)."""
+    idle page before the runs and after them, with the file's picture drawn,
+    each before and after a collection: (live peak, resident peak, (idle,
+    collected), (after, collected))."""
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
         page = browser.Page(driver, origin + "index.html")
@@ -460,11 +464,15 @@ def main():
         print()
     print_large_runs(measured, native)
     print()
-    print(f"{'peak memory of the page and its workers':<40} {'live KiB':>10} {'RSS KiB':>10} "
-          f"{'idle RSS':>10} {'after RSS':>10} {'after-idle':>10}")
+    print(f"{'peak memory of the page and its workers':<40} {'live KiB':>10} {'RSS KiB':>10}")
     for label, name in (("16-bit 1 MiB", small), (f"16-bit {mib} MiB", large)):
-        live, resident, idle, after = peaks[name]
-        print(f"{label:<40} {live:>10} {resident:>10} {idle:>10} {after:>10} {after - idle:>10}")
+        print(f"{label:<40} {peaks[name][0]:>10} {peaks[name][1]:>10}")
+    print()
+    print(f"{'the renderer before and after the runs':<40} {'idle KiB':>10} {'after KiB':>10} {'grown KiB':>10}")
+    for label, name in (("16-bit 1 MiB", small), (f"16-bit {mib} MiB", large)):
+        for index, when in enumerate(("", ", collected")):
+            idle, after = peaks[name][2][index], peaks[name][3][index]
+            print(f"{label + when:<40} {idle:>10} {after:>10} {after - idle:>10}")
     if only_large:
         return
     print()
