@@ -684,6 +684,18 @@ def run_short_of_room_small(page, url, write_shim, downloads):
     shutil.rmtree(folder)
 
 
+def saved_as_natively(page, downloads, folder, stem):
+    """Checks that the page's STEM.XI, saved, holds the native converter's
+    bytes for STEM.WAV of folder; gives the saved file's path."""
+    subprocess.run([native, f"{stem}.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    page.save_each(downloads)
+    saved = browser.wait_for_download(downloads, f"{stem}.XI")
+    check(filecmp.cmp(saved, os.path.join(folder, f"{stem}.XI"), shallow=False), f"{stem}.XI differs from the native one")
+    return saved
+
+
 def large_file(page, downloads, isolated_origin):
     """256 MiB: converted, equal to the native result, with the live memory of
     the page and its workers at its peak no more than 48 MiB above that for a
@@ -708,12 +720,7 @@ def large_file(page, downloads, isolated_origin):
         state, _, resident[name], live[name] = browser.convert_watching_memory(page, name)
         check(state == "done" and (live[name] or not measured),
               f"{name}: the page's run did not finish, or its memory was not measured")
-    subprocess.run([native, "LARGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
-    for name in os.listdir(downloads):
-        os.remove(os.path.join(downloads, name))
-    page.save_each(downloads)
-    saved = browser.wait_for_download(downloads, "LARGE.XI")
-    check(filecmp.cmp(saved, os.path.join(folder, "LARGE.XI"), shallow=False), "LARGE.XI differs from the native one")
+    saved_as_natively(page, downloads, folder, "LARGE")
     shutil.rmtree(folder)
     if not measured:
         return
@@ -748,14 +755,7 @@ def huge_file(page, downloads, url):
             page.driver.find_element(browser.By.CSS_SELECTOR, f"#outputs button.{button}").click()
             page.wait_for(lambda: note_shown(page) == shown, 60, f"1 GiB: {button}")
             page.driver.find_element(browser.By.CSS_SELECTOR, "#audition .stop").click()
-        subprocess.run([native, "HUGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
-        os.remove(huge)
-        for name in os.listdir(downloads):
-            os.remove(os.path.join(downloads, name))
-        page.save_each(downloads)
-        saved = browser.wait_for_download(downloads, "HUGE.XI")
-        check(filecmp.cmp(saved, os.path.join(folder, "HUGE.XI"), shallow=False), "HUGE.XI differs from the native one")
-        os.remove(saved)
+        os.remove(saved_as_natively(page, downloads, folder, "HUGE"))
     finally:
         shutil.rmtree(folder)
 
