@@ -28,10 +28,8 @@ export async function* pcmPieces(blob, bits) {
       bytes.set(value, 1);
       carried = null;
     }
-    if (bits === 16 && bytes.length % 2 === 1) {
-      carried = bytes[bytes.length - 1];
-      bytes = bytes.subarray(0, bytes.length - 1);
-    }
+    // pcmSamples leaves the odd byte out.
+    if (bits === 16 && bytes.length % 2 === 1) carried = bytes[bytes.length - 1];
     yield pcmSamples(bytes, bits);
   }
 }

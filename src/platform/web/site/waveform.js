@@ -53,9 +53,10 @@ export function createColumns(width, frames) {
 
   return {
     add(samples) {
-      if (samples.length > 0) scale = fullScaleOf(samples);
+      scale = fullScaleOf(samples);
       const end = Math.min(frames, at + samples.length);
-      for (let next = column; next < width && columnFrom(next, width, frames) < end; ++next) {
+      // The column past the last starts at frames, beyond every piece.
+      for (let next = column; columnFrom(next, width, frames) < end; ++next) {
         const to = columnTo(next, width, frames);
         fold(next, samples, Math.max(columnFrom(next, width, frames), at) - at, Math.min(to, end) - at);
         if (to <= end) column = next + 1;
