@@ -80,6 +80,11 @@ test("a WAV's data read piece by piece gives its samples, a 16-bit sample split 
     for await (const samples of pcmPieces(inPieces(lengths), bits)) read.push(...samples);
     assert.deepEqual(read, [...pcmSamples(bytes, bits)], `${bits}-bit in pieces ${lengths}`);
   }
+  // Words off their boundary in memory read as those on it; both are signed little-endian.
+  const shifted = new Uint8Array(bytes.length + 1);
+  shifted.set(bytes, 1);
+  assert.deepEqual([...pcmSamples(shifted.subarray(1), 16)], [...pcmSamples(bytes, 16)]);
+  assert.deepEqual([...pcmSamples(Uint8Array.of(0x34, 0x12, 0xff, 0xff, 0x00, 0x80, 7), 16)], [0x1234, -1, -32768]);
 });
 
 test("the shaded part ends at the cut the converter reports, and a loop's span is marked", () => {
