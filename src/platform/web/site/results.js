@@ -21,9 +21,9 @@
 // A run of 10,000 files keeps 10,000 small records (what an entry needs of
 // the worker's record, and the XI file's output once the run is done) but
 // elements for one page of entries only: a run longer than a page shows
-// "Files 1–100 of N" with Previous and Next page buttons before the list,
-// and a page's entries, pictures and listeners are made when it is shown
-// and let go when it is left. The selection outlasts its page: the tracker
+// "Files 1–100 of N" with Previous and Next page buttons before the list
+// (pager.js), and a page's entries, pictures and listeners are made when it
+// is shown and let go when it is left. The selection outlasts its page: the tracker
 // keyboard goes on playing the selected file, and its entry is marked again
 // when its page comes back.
 //
@@ -48,13 +48,13 @@
 // for all of them.
 import {decodeXiStart, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
 import {pcmPieces, pcmSamples} from "./pcm.js";
+import {createPager} from "./pager.js";
 import {noteName} from "./tracker_keys.js";
 import {aroundStart, createColumns, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS}
   from "./waveform.js";
 
 const PICTURE_WIDTH = 600;
 const PICTURE_HEIGHT = 64;
-const PAGE_SIZE = 100;
 // Play and Play original sound at most this many frames of a sample, from
 // its start (95 s at 44.1 kHz), so that a very long one is never decoded
 // whole; a changed file up to this long is played as recorded, a longer
@@ -234,31 +234,15 @@ const playedNote = (record) => paragraph("played-start",
   `Too long to play whole: Play and Play original sound its first ${
     (PLAYED_FRAMES / record.sampleRate).toFixed(1)} seconds.`);
 
-// The page controls, put before the list once the run is longer than a
-// page; turn(by) is called with the number of files to move by.
-function pagesOf(list, turn) {
-  const nav = document.createElement("nav");
-  nav.className = "pages";
-  nav.setAttribute("aria-label", "Pages of the converted files");
-  const range = paragraph("range", "");
-  range.setAttribute("aria-live", "off");
-  const previous = button("Previous page", "previous", () => turn(-PAGE_SIZE));
-  const next = button("Next page", "next", () => turn(PAGE_SIZE));
-  for (const control of [previous, next]) control.setAttribute("aria-controls", list.id);
-  nav.append(previous, range, next);
-  return {nav, range, previous, next};
-}
-
 export function createResults(list, {wavFile, save, saveNote = () => "", audition}) {
   // One entry per file or instrument, in report order: {xiName, files: the
   // kept records, output: its XI file's ({name, blob}) once the run is done}.
   const entries = [];
   const instrumentAt = new Map();  // an instrument run's XI names -> their entries' indexes
   let instruments = false;  // whether the run makes instruments
-  let first = 0;       // the index of the page's first entry
-  let shown = [];      // the page's entries: {index, entry, item, files: [{record, element, canvas}], picture}
   let selected = -1;   // the index of the selected entry
-  const pages = pagesOf(list, turn);
+  // The page's entries: {index, entry, item, files: [{record, element, canvas}], picture}.
+  const pager = createPager(list, {viewOf, leave: () => observer.disconnect()});
 
   const isInstrument = (entry) => entry.files.length > 1;
   // The legend's colours are the picture's.
@@ -356,16 +340,16 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   // An entry of a page left may still be reported once it has gone.
   const observer = new IntersectionObserver((seen) => {
     for (const {isIntersecting, target} of seen) {
-      const view = shown[target.dataset.index - first];
+      const view = pager.viewAt(Number(target.dataset.index));
       if (view?.item === target) show(view, isIntersecting);
     }
   });
 
   function select(index) {
     if (selected === index) return;
-    shown[selected - first]?.item.removeAttribute("aria-current");
+    pager.viewAt(selected)?.item.removeAttribute("aria-current");
     selected = index;
-    shown[index - first].item.setAttribute("aria-current", "true");
+    pager.viewAt(index).item.setAttribute("aria-current", "true");
     const {output, xiName, files} = entries[index];
     audition.select(output ? {
       name: xiName,
@@ -409,7 +393,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const zoomed = ZOOM_KEYS.get(event.key);
     const item = event.target.closest("li");
     if (zoomed === undefined || !item || event.ctrlKey || event.altKey || event.metaKey) return;
-    const file = shown[item.dataset.index - first]?.files.find(({element}) => element.contains(event.target));
+    const file = pager.viewAt(Number(item.dataset.index))?.files.find(({element}) => element.contains(event.target));
     if (!file?.canvas) return;
     event.preventDefault();
     zoom(file, zoomed);
@@ -511,33 +495,6 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     observer.observe(item);
   }
 
-  function showRange() {
-    const last = Math.min(first + PAGE_SIZE, entries.length);
-    if (entries.length <= PAGE_SIZE) pages.nav.remove();
-    else if (!pages.nav.isConnected) list.before(pages.nav);
-    pages.range.textContent = `Files ${count(first + 1)}–${count(last)} of ${count(entries.length)}`;
-    pages.previous.disabled = first === 0;
-    pages.next.disabled = last === entries.length;
-  }
-
-  // Lets the page's entries go and makes those of the page from index start.
-  function showPage(start) {
-    observer.disconnect();
-    first = start;
-    list.start = first + 1;
-    shown = [];
-    for (let index = first; index < Math.min(first + PAGE_SIZE, entries.length); ++index) shown.push(viewOf(index));
-    list.replaceChildren(...shown.map((view) => view.item));
-    showRange();
-  }
-
-  // A button that the page change disables hands the focus to the other one.
-  function turn(by) {
-    showPage(first + by);
-    const [pressed, other] = by < 0 ? [pages.previous, pages.next] : [pages.next, pages.previous];
-    if (pressed.disabled) other.focus();
-  }
-
   // A record joins the instrument its XI file is, or makes an entry; the
   // entry's element, on the page, is made again with it.
   function keep(record) {
@@ -546,23 +503,17 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     if (joined === undefined) {
       if (instruments && kept.xiName) instrumentAt.set(kept.xiName, entries.length);
       entries.push({xiName: kept.xiName, files: [kept], output: null});
-      if (entries.length - 1 < first + PAGE_SIZE) {
-        shown.push(viewOf(entries.length - 1));
-        list.append(shown.at(-1).item);
-      }
+      pager.added(entries.length);
       return;
     }
     entries[joined].files.push(kept);
-    const old = shown[joined - first];
-    if (!old) return;
-    shown[joined - first] = viewOf(joined);
-    old.item.replaceWith(shown[joined - first].item);
+    pager.remade(joined);
   }
 
   return {
     add(added) {
       for (const record of added) keep(record);
-      showRange();
+      pager.showRange();
     },
     // The XI files made, {name, blob}, once the run is done. An output's
     // blob is read only when its entry needs the data.
@@ -576,23 +527,18 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
         entry.xiName = output.name;
         for (const record of entry.files) record.xiName = output.name;
       }
-      for (const view of shown) if (view.entry.output) offer(view);
+      for (const view of pager.views()) if (view.entry.output) offer(view);
       // The range is read out when the user turns a page, not while a run adds to it.
-      pages.range.setAttribute("aria-live", "polite");
+      pager.announce();
     },
     clear({instruments: making = false} = {}) {
       observer.disconnect();
       entries.length = 0;
       instrumentAt.clear();
       instruments = making;
-      shown = [];
-      first = 0;
       selected = -1;
       audition.select(null);
-      list.replaceChildren();
-      list.removeAttribute("start");
-      pages.range.setAttribute("aria-live", "off");
-      showRange();
+      pager.clear();
     },
   };
 }
