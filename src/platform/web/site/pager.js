@@ -17,7 +17,8 @@ export const PAGE_SIZE = 100;
 
 const count = (number) => number.toLocaleString("en");
 
-function button(text, className, onClick) {
+// A button of the list's, which results.js makes its own with too.
+export function button(text, className, onClick) {
   const made = document.createElement("button");
   made.type = "button";
   made.className = className;

@@ -48,7 +48,7 @@
 // for all of them.
 import {decodeXiStart, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
 import {pcmPieces, pcmSamples} from "./pcm.js";
-import {createPager} from "./pager.js";
+import {button, createPager} from "./pager.js";
 import {noteName} from "./tracker_keys.js";
 import {aroundStart, createColumns, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS}
   from "./waveform.js";
@@ -168,15 +168,6 @@ function keysOf(keymap, index) {
   });
   if (runs.length === 0) return "no key";
   return runs.map(({from, to}) => (from === to ? noteName(from) : `${noteName(from)} to ${noteName(to)}`)).join(", ");
-}
-
-function button(text, className, onClick) {
-  const made = document.createElement("button");
-  made.type = "button";
-  made.className = className;
-  made.textContent = text;
-  made.addEventListener("click", onClick);
-  return made;
 }
 
 function paragraph(className, text) {
