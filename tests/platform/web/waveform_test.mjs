@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import {pcmPieces, pcmSamples} from "../../../src/platform/web/site/pcm.js";
+import {pcmPieces, pcmSamples, SLICE_BYTES} from "../../../src/platform/web/site/pcm.js";
 import {aroundStart, columnExtremes, createColumns, cutSpan, drawPicture, pictureOf, xOf} from
   "../../../src/platform/web/site/waveform.js";
 import {decodeXi} from "../../../src/platform/web/site/xi_file.js";
@@ -61,29 +61,20 @@ test("columns gathered piece by piece, split anywhere, are those of the samples 
   }
 });
 
-test("a WAV's data read piece by piece gives its samples, a 16-bit sample split between pieces too", async () => {
-  const bytes = Uint8Array.from({length: 41}, (_, i) => (i * 37 + 11) & 0xff);
-  const inPieces = (lengths) => ({
-    stream: () => new ReadableStream({
-      start(controller) {
-        let at = 0;
-        for (const length of lengths) {
-          controller.enqueue(bytes.slice(at, at + length));
-          at += length;
-        }
-        controller.close();
-      },
-    }),
-  });
-  for (const [bits, lengths] of [[16, [41]], [16, [3, 1, 5, 32]], [16, [1, 1, 1, 38]], [8, [3, 1, 37]]]) {
-    const read = [];
-    for await (const samples of pcmPieces(inPieces(lengths), bits)) read.push(...samples);
-    assert.deepEqual(read, [...pcmSamples(bytes, bits)], `${bits}-bit in pieces ${lengths}`);
+test("a WAV's data read slice by slice give its samples, no slice more than SLICE_BYTES of them", async () => {
+  const bytes = Uint8Array.from({length: 2 * SLICE_BYTES + 3}, (_, i) => (i * 37 + 11) & 0xff);
+  for (const [bits, length] of [[16, 41], [8, 41], [16, SLICE_BYTES], [16, 2 * SLICE_BYTES + 3], [8, SLICE_BYTES + 1]]) {
+    const pieces = [];
+    for await (const samples of pcmPieces(new Blob([bytes.subarray(0, length)]), bits)) pieces.push(samples);
+    const read = new (bits === 8 ? Int8Array : Int16Array)(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    pieces.reduce((at, piece) => (read.set(piece, at), at + piece.length), 0);
+    assert.deepEqual(read, pcmSamples(bytes.subarray(0, length), bits), `${bits}-bit, ${length} bytes`);
+    assert.ok(pieces.every((piece) => piece.length * (bits / 8) <= SLICE_BYTES), `${bits}-bit, ${length} bytes`);
   }
   // Words off their boundary in memory read as those on it; both are signed little-endian.
-  const shifted = new Uint8Array(bytes.length + 1);
-  shifted.set(bytes, 1);
-  assert.deepEqual([...pcmSamples(shifted.subarray(1), 16)], [...pcmSamples(bytes, 16)]);
+  const shifted = new Uint8Array(42);
+  shifted.set(bytes.subarray(0, 41), 1);
+  assert.deepEqual([...pcmSamples(shifted.subarray(1), 16)], [...pcmSamples(bytes.subarray(0, 41), 16)]);
   assert.deepEqual([...pcmSamples(Uint8Array.of(0x34, 0x12, 0xff, 0xff, 0x00, 0x80, 7), 16)], [0x1234, -1, -32768]);
 });
 

@@ -19,26 +19,16 @@ export function pcmSamples(bytes, bits) {
   return samples;
 }
 
-// The samples of a Blob of WAV data, piece by piece as the browser reads
-// it, so that no more than a piece is held at a time: an async iterable of
-// sample arrays (pcmSamples). A 16-bit sample split between two pieces goes
-// with the later one.
+// The samples of a Blob of WAV data, a slice at a time, so that no more
+// than a slice is held: an async iterable of sample arrays (pcmSamples).
+// A slice holds whole samples. Data no longer than a slice are read as they
+// are: a slice costs the browser as much as the read of a small file.
+export const SLICE_BYTES = 4 * 1024 * 1024;
 export async function* pcmPieces(blob, bits) {
-  const reader = blob.stream().getReader();
-  let carried = null;  // the first byte of a split sample
-  for (;;) {
-    const {done, value} = await reader.read();
-    if (done) return;
-    let bytes = value;
-    if (carried !== null) {
-      bytes = new Uint8Array(value.length + 1);
-      bytes[0] = carried;
-      bytes.set(value, 1);
-      carried = null;
-    }
-    // pcmSamples leaves the odd byte out.
-    if (bits === 16 && bytes.length % 2 === 1) carried = bytes[bytes.length - 1];
-    yield pcmSamples(bytes, bits);
+  const whole = blob.size <= SLICE_BYTES;
+  for (let at = 0; at < blob.size; at += SLICE_BYTES) {
+    const slice = whole ? blob : blob.slice(at, at + SLICE_BYTES);
+    yield pcmSamples(new Uint8Array(await slice.arrayBuffer()), bits);
   }
 }
 
