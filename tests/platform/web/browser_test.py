@@ -214,7 +214,13 @@ def run_silent_audio(page, files):
     page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
     check(page.convert("*.*", "") == "done", "no sound: the page's run did not finish")
     page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs button.play").click()
-    check(note_shown(page).endswith("C-5"), f"no sound: Play shows {note_shown(page)!r}")
+    # The note shows once the instrument's start is read from its Blob.
+    try:
+        page.wait_for(lambda: note_shown(page).endswith("C-5"), 10, "Play's note")
+    except TimeoutError:
+        pass
+    shown = note_shown(page)
+    check(shown.endswith("C-5"), f"no sound: Play shows {shown!r}")
     try:
         page.wait_for(lambda: note_shown(page).startswith("No sound"), 10, "the page's word on the sound")
     except TimeoutError:
