@@ -7,7 +7,9 @@ rounds that take turns, so that the ratios are of runs side by side: their
 medians and ranges; and the native converter's time on it. Then the peak
 memory of the page and its workers for a 1 MiB and a MiB-sized input, each
 in a browser started afresh: live, as the browser measures it, and the
-renderer's resident memory, which holds garbage until the collector runs.
+renderer's resident memory, which holds garbage until the collector runs,
+and that memory of the idle page before the runs and after them, once the
+file's picture is drawn and the collector has run.
 Other times are medians of RUNS. Before those, the cost per file: 1,000
 WAV files of 4 KB against one file of their total size, in the page and
 natively, and the live memory of the page and of its workers after runs of
@@ -111,15 +113,32 @@ def paired_large_runs(driver, origin, path, name):
     return measured
 
 
+def settled_resident_kib(driver):
+    """The renderer's resident memory once the page has been idle a while,
+    and then once the collector has run (the live measurement's own
+    collection)."""
+    time.sleep(3)
+    idle = browser.renderer_memory_kib(driver)
+    settled_live_memory(driver)
+    time.sleep(3)
+    return idle, browser.renderer_memory_kib(driver)
+
+
 def fresh_peak_memory(origin, scratch, path, name):
     """The peaks of peak_memory for one file in a browser of its own, started
     afresh, so that nothing an earlier run left behind counts, not even a
-    renderer that has yet to end."""
+    renderer that has yet to end; then the renderer's resident memory of the
+    idle page before the runs and after them, with the file's picture drawn,
+    each before and after a collection: (live peak, resident peak, (idle,
+    collected), (after, collected))."""
     driver = browser.start_browser(scratch, [browser.MEASURE_MEMORY_AT_ONCE])
     try:
         page = browser.Page(driver, origin + "index.html")
         page.pick([path])
-        return peak_memory(page, name)
+        idle = settled_resident_kib(driver)
+        peaks = peak_memory(page, name)
+        page.results()
+        return (*peaks, idle, settled_resident_kib(driver))
     finally:
         driver.quit()
 
@@ -467,6 +486,12 @@ def main():
     print(f"{'peak memory of the page and its workers':<40} {'live KiB':>10} {'RSS KiB':>10}")
     for label, name in (("16-bit 1 MiB", small), (f"16-bit {mib} MiB", large)):
         print(f"{label:<40} {peaks[name][0]:>10} {peaks[name][1]:>10}")
+    print()
+    print(f"{'the renderer before and after the runs':<40} {'idle KiB':>10} {'after KiB':>10} {'grown KiB':>10}")
+    for label, name in (("16-bit 1 MiB", small), (f"16-bit {mib} MiB", large)):
+        for index, when in enumerate(("", ", collected")):
+            idle, after = peaks[name][2][index], peaks[name][3][index]
+            print(f"{label + when:<40} {idle:>10} {after:>10} {after - idle:>10}")
     if only_large:
         return
     print()

@@ -6,9 +6,12 @@
 // (krivelan-pack's run) says what was changed, and is drawn from that copy;
 // one refused as it is says what krivelan-pack would change to convert it.
 // Samples are decoded only to draw a picture or to play, and let go
-// afterwards: a picture keeps one lowest and highest value per column (and
-// its canvas pixels only while in view), and only the selected entry keeps
-// its decoded instrument, for the tracker keyboard.
+// afterwards: a picture's columns are gathered in one pass over the data, a
+// piece at a time, and it keeps one lowest and highest value per column (and
+// its canvas pixels only while in view); Play and Play original decode at
+// most PLAYED_FRAMES of a sample, from its start, which a longer one's entry
+// says; and only the selected entry keeps its decoded instrument, for the
+// tracker keyboard.
 //
 // Each picture has a legend under it in the picture's own colours (what was
 // cut, where the instrument starts, the loop, a stored loop); hovered or
@@ -19,9 +22,9 @@
 // A run of 10,000 files keeps 10,000 small records (what an entry needs of
 // the worker's record, and the XI file's output once the run is done) but
 // elements for one page of entries only: a run longer than a page shows
-// "Files 1–100 of N" with Previous and Next page buttons before the list,
-// and a page's entries, pictures and listeners are made when it is shown
-// and let go when it is left. The selection outlasts its page: the tracker
+// "Files 1–100 of N" with Previous and Next page buttons before the list
+// (pager.js), and a page's entries, pictures and listeners are made when it
+// is shown and let go when it is left. The selection outlasts its page: the tracker
 // keyboard goes on playing the selected file, and its entry is marked again
 // when its page comes back.
 //
@@ -44,15 +47,21 @@
 // data-start, data-loop, data-keys) and whether the XI file agrees
 // (data-agrees); an instrument's entry says data-samples and data-agrees
 // for all of them.
-import {decodeXi, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
-import {pcmSamples} from "./pcm.js";
+import {decodeXiStart, LONGEST_XI_HEADER, readXiHeader} from "./xi_file.js";
+import {pcmPieces, pcmSamples} from "./pcm.js";
+import {button, createPager} from "./pager.js";
 import {noteName} from "./tracker_keys.js";
-import {aroundStart, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS} from
-  "./waveform.js";
+import {aroundStart, createColumns, cutSpan, drawPicture, NARROWEST_CUT, PICTURE_COLOURS, pictureOf, ZOOM_SECONDS}
+  from "./waveform.js";
 
 const PICTURE_WIDTH = 600;
 const PICTURE_HEIGHT = 64;
-const PAGE_SIZE = 100;
+// Play and Play original sound at most this many frames of a sample, from
+// its start (95 s at 44.1 kHz), so that a very long one is never decoded
+// whole; a changed file up to this long is played as recorded, a longer
+// one from its mono copy.
+const PLAYED_FRAMES = 1 << 22;
+const RECORDED_BYTES = 64 * 1024 * 1024;
 
 // The outcomes of a converted file; every record names one outcome of
 // worker/file_record.js.
@@ -102,10 +111,25 @@ function factsText(record) {
   return `${record.bits}-bit, ${record.sampleRate} Hz, ${seconds} s`;
 }
 
-// The WAV's data as the converter read it: from dataStart, up to dataSize
-// bytes (fewer where the file ends first).
-async function wavSamples(file, record) {
-  const bytes = await file.slice(record.dataStart, record.dataStart + record.dataSize).arrayBuffer();
+// The WAV's data as the converter read it, from its frame from on to the
+// one before to: the data start at dataStart and span up to dataSize bytes
+// (fewer where the file ends first).
+function wavData(file, record, {from, to}) {
+  const frameBytes = record.bits / 8;
+  const end = record.dataStart + Math.min(record.dataSize, to * frameBytes);
+  return file.slice(record.dataStart + from * frameBytes, end);
+}
+
+// The columns of the frames in view, in one pass over their data.
+async function columnsOf(file, record, view) {
+  const columns = createColumns(PICTURE_WIDTH, view.to - view.from);
+  for await (const samples of pcmPieces(wavData(file, record, view), record.bits)) columns.add(samples);
+  return columns.done();
+}
+
+// The samples Play original sounds: those of the data's start.
+async function playedSamples(file, record) {
+  const bytes = await wavData(file, record, {from: 0, to: PLAYED_FRAMES}).arrayBuffer();
   return pcmSamples(new Uint8Array(bytes), record.bits);
 }
 
@@ -144,15 +168,6 @@ function keysOf(keymap, index) {
   });
   if (runs.length === 0) return "no key";
   return runs.map(({from, to}) => (from === to ? noteName(from) : `${noteName(from)} to ${noteName(to)}`)).join(", ");
-}
-
-function button(text, className, onClick) {
-  const made = document.createElement("button");
-  made.type = "button";
-  made.className = className;
-  made.textContent = text;
-  made.addEventListener("click", onClick);
-  return made;
 }
 
 function paragraph(className, text) {
@@ -206,20 +221,9 @@ const copyNote = () =>
 
 const count = (number) => number.toLocaleString("en");
 
-// The page controls, put before the list once the run is longer than a
-// page; turn(by) is called with the number of files to move by.
-function pagesOf(list, turn) {
-  const nav = document.createElement("nav");
-  nav.className = "pages";
-  nav.setAttribute("aria-label", "Pages of the converted files");
-  const range = paragraph("range", "");
-  range.setAttribute("aria-live", "off");
-  const previous = button("Previous page", "previous", () => turn(-PAGE_SIZE));
-  const next = button("Next page", "next", () => turn(PAGE_SIZE));
-  for (const control of [previous, next]) control.setAttribute("aria-controls", list.id);
-  nav.append(previous, range, next);
-  return {nav, range, previous, next};
-}
+const playedNote = (record) => paragraph("played-start",
+  `Too long to play whole: Play and Play original sound its first ${
+    (PLAYED_FRAMES / record.sampleRate).toFixed(1)} seconds.`);
 
 export function createResults(list, {wavFile, save, saveNote = () => "", audition}) {
   // One entry per file or instrument, in report order: {xiName, files: the
@@ -227,10 +231,9 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   const entries = [];
   const instrumentAt = new Map();  // an instrument run's XI names -> their entries' indexes
   let instruments = false;  // whether the run makes instruments
-  let first = 0;       // the index of the page's first entry
-  let shown = [];      // the page's entries: {index, entry, item, files: [{record, element, canvas}], picture}
   let selected = -1;   // the index of the selected entry
-  const pages = pagesOf(list, turn);
+  // The page's entries: {index, entry, item, files: [{record, element, canvas}], picture}.
+  const pager = createPager(list, {viewOf, leave: () => observer.disconnect()});
 
   const isInstrument = (entry) => entry.files.length > 1;
   // The legend's colours are the picture's.
@@ -238,9 +241,9 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
 
   // A file's picture of the frames in view (all of them unless given), from
   // its WAV data or its copy.
-  async function pictureOfFile({record}, sample, view) {
+  async function pictureOfFile({record}, sample, view = {from: 0, to: framesOf(record)}) {
     const read = record.changed ? copyOf(record) : wavFile(record.wavName);
-    return pictureOf(await wavSamples(read, record), sample, PICTURE_WIDTH,
+    return pictureOf(await columnsOf(read, record, view), sample, PICTURE_WIDTH,
                      {frames: framesOf(record), end: endOf(record), view,
                       loopLabel: record.storedLoop ? "stored loop" : ""});
   }
@@ -328,33 +331,33 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
   // An entry of a page left may still be reported once it has gone.
   const observer = new IntersectionObserver((seen) => {
     for (const {isIntersecting, target} of seen) {
-      const view = shown[target.dataset.index - first];
+      const view = pager.viewAt(Number(target.dataset.index));
       if (view?.item === target) show(view, isIntersecting);
     }
   });
 
   function select(index) {
     if (selected === index) return;
-    shown[selected - first]?.item.removeAttribute("aria-current");
+    pager.viewAt(selected)?.item.removeAttribute("aria-current");
     selected = index;
-    shown[index - first].item.setAttribute("aria-current", "true");
+    pager.viewAt(index).item.setAttribute("aria-current", "true");
     const {output, xiName, files} = entries[index];
     audition.select(output ? {
       name: xiName,
       // Decoded when first played, and let go with the selection.
-      instrument: async () => decodeXi(await output.blob.arrayBuffer()),
+      instrument: () => decodeXiStart(output.blob, PLAYED_FRAMES),
     } : {name: files[0].wavName});
   }
 
   // A changed file sounds as recorded, in all of its channels, where the
   // browser can decode it; elsewhere its mono copy stands in, and its
-  // element says so from then on.
+  // element says so from then on. A very long one plays its copy's start.
   async function playOriginal({record, element}) {
     if (!record.changed) {
-      audition.playOriginal(await wavSamples(wavFile(record.wavName), record), record.sampleRate);
+      audition.playOriginal(await playedSamples(wavFile(record.wavName), record), record.sampleRate);
       return;
     }
-    if (!record.playsCopy) {
+    if (!record.playsCopy && wavFile(record.wavName).size <= RECORDED_BYTES) {
       try {
         await audition.playRecorded(wavFile(record.wavName));
         return;
@@ -363,7 +366,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
         element.querySelector(".file-controls").before(copyNote());
       }
     }
-    audition.playOriginal(await wavSamples(copyOf(record), record), record.sampleRate,
+    audition.playOriginal(await playedSamples(copyOf(record), record), record.sampleRate,
                           `the mono copy of ${record.wavName}`);
   }
 
@@ -381,7 +384,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     const zoomed = ZOOM_KEYS.get(event.key);
     const item = event.target.closest("li");
     if (zoomed === undefined || !item || event.ctrlKey || event.altKey || event.metaKey) return;
-    const file = shown[item.dataset.index - first]?.files.find(({element}) => element.contains(event.target));
+    const file = pager.viewAt(Number(item.dataset.index))?.files.find(({element}) => element.contains(event.target));
     if (!file?.canvas) return;
     event.preventDefault();
     zoom(file, zoomed);
@@ -434,6 +437,7 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
       }));
     }
     if (file.zoomButton) controls.append(file.zoomButton);
+    if (framesOf(record) > PLAYED_FRAMES && record.sampleRate > 0) element.append(playedNote(record));
     if (record.playsCopy) element.append(copyNote());
     return file;
   }
@@ -484,33 +488,6 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     observer.observe(item);
   }
 
-  function showRange() {
-    const last = Math.min(first + PAGE_SIZE, entries.length);
-    if (entries.length <= PAGE_SIZE) pages.nav.remove();
-    else if (!pages.nav.isConnected) list.before(pages.nav);
-    pages.range.textContent = `Files ${count(first + 1)}–${count(last)} of ${count(entries.length)}`;
-    pages.previous.disabled = first === 0;
-    pages.next.disabled = last === entries.length;
-  }
-
-  // Lets the page's entries go and makes those of the page from index start.
-  function showPage(start) {
-    observer.disconnect();
-    first = start;
-    list.start = first + 1;
-    shown = [];
-    for (let index = first; index < Math.min(first + PAGE_SIZE, entries.length); ++index) shown.push(viewOf(index));
-    list.replaceChildren(...shown.map((view) => view.item));
-    showRange();
-  }
-
-  // A button that the page change disables hands the focus to the other one.
-  function turn(by) {
-    showPage(first + by);
-    const [pressed, other] = by < 0 ? [pages.previous, pages.next] : [pages.next, pages.previous];
-    if (pressed.disabled) other.focus();
-  }
-
   // A record joins the instrument its XI file is, or makes an entry; the
   // entry's element, on the page, is made again with it.
   function keep(record) {
@@ -519,23 +496,17 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
     if (joined === undefined) {
       if (instruments && kept.xiName) instrumentAt.set(kept.xiName, entries.length);
       entries.push({xiName: kept.xiName, files: [kept], output: null});
-      if (entries.length - 1 < first + PAGE_SIZE) {
-        shown.push(viewOf(entries.length - 1));
-        list.append(shown.at(-1).item);
-      }
+      pager.added(entries.length);
       return;
     }
     entries[joined].files.push(kept);
-    const old = shown[joined - first];
-    if (!old) return;
-    shown[joined - first] = viewOf(joined);
-    old.item.replaceWith(shown[joined - first].item);
+    pager.remade(joined);
   }
 
   return {
     add(added) {
       for (const record of added) keep(record);
-      showRange();
+      pager.showRange();
     },
     // The XI files made, {name, blob}, once the run is done. An output's
     // blob is read only when its entry needs the data.
@@ -549,23 +520,18 @@ export function createResults(list, {wavFile, save, saveNote = () => "", auditio
         entry.xiName = output.name;
         for (const record of entry.files) record.xiName = output.name;
       }
-      for (const view of shown) if (view.entry.output) offer(view);
+      for (const view of pager.views()) if (view.entry.output) offer(view);
       // The range is read out when the user turns a page, not while a run adds to it.
-      pages.range.setAttribute("aria-live", "polite");
+      pager.announce();
     },
     clear({instruments: making = false} = {}) {
       observer.disconnect();
       entries.length = 0;
       instrumentAt.clear();
       instruments = making;
-      shown = [];
-      first = 0;
       selected = -1;
       audition.select(null);
-      list.replaceChildren();
-      list.removeAttribute("start");
-      pages.range.setAttribute("aria-live", "off");
-      showRange();
+      pager.clear();
     },
   };
 }

@@ -3,9 +3,10 @@
 // loop's span, named by its label (a loop stored in the file says so). It
 // shows the whole file, or a view of it: the 50 ms around the start, where
 // the start at a zero crossing can be seen.
-// pictureOf works out what is drawn, drawPicture draws it; the picture keeps
-// per pixel column only the lowest and highest sample, so the samples
-// themselves can be let go once it is made. PICTURE_COLOURS are the one
+// createColumns gathers the samples' columns, pictureOf works out what is
+// drawn, drawPicture draws it; the picture keeps per pixel column only the
+// lowest and highest sample, so the samples themselves never need to be
+// held whole. PICTURE_COLOURS are the one
 // place for the picture's colours, which its legend shows too.
 import {fullScaleOf} from "./pcm.js";
 
@@ -18,50 +19,83 @@ function placement(sample, end) {
   return {start, loop: sample.loopType === "none" ? null : {from: loopFrom, to: loopFrom + sample.loopLength}};
 }
 
+// The first frame of a column of width columns over frames frames, and the
+// frame it ends before: each column covers at least one frame, so a short
+// sample still fills the width.
+const columnFrom = (column, width, frames) => Math.floor((column * frames) / width);
+const columnTo = (column, width, frames) =>
+  Math.max(columnFrom(column, width, frames) + 1, Math.floor(((column + 1) * frames) / width));
+
 // The lowest and highest sample of each of width columns over frames
-// samples, as fractions of full scale. Each column covers at least one
-// frame, so a short sample still fills the width; columns beyond the
-// samples the array holds (a file that ends early) stay at 0.
-export function columnExtremes(samples, width, frames = samples.length) {
-  const min = new Float32Array(width);
-  const max = new Float32Array(width);
-  const scale = fullScaleOf(samples);
-  const held = Math.min(frames, samples.length);
-  for (let column = 0; column < width; ++column) {
-    const from = Math.floor((column * frames) / width);
-    const to = Math.min(held, Math.max(from + 1, Math.floor(((column + 1) * frames) / width)));
-    if (from >= to) continue;
-    let low = samples[from];
-    let high = low;
-    for (let i = from + 1; i < to; ++i) {
+// frames, gathered from the samples as they come, piece after piece in
+// order (add(samples): the next samples.length frames; those beyond frames
+// are left out), so that no more than a piece needs to be held at a time.
+// done() gives them as fractions of full scale; columns beyond the samples
+// that came (a file that ends early) stay at 0.
+export function createColumns(width, frames) {
+  const low = new Float32Array(width).fill(Infinity);
+  const high = new Float32Array(width).fill(-Infinity);
+  let scale = 1;
+  let at = 0;      // the frame the next piece starts at
+  let column = 0;  // the first column not yet complete
+
+  function fold(target, samples, from, to) {
+    let lowest = low[target];
+    let highest = high[target];
+    for (let i = from; i < to; ++i) {
       const value = samples[i];
-      if (value < low) low = value;
-      else if (value > high) high = value;
+      if (value < lowest) lowest = value;
+      if (value > highest) highest = value;
     }
-    min[column] = low / scale;
-    max[column] = high / scale;
+    low[target] = lowest;
+    high[target] = highest;
   }
-  return {min, max};
+
+  return {
+    add(samples) {
+      scale = fullScaleOf(samples);
+      const end = Math.min(frames, at + samples.length);
+      // The column past the last starts at frames, beyond every piece.
+      for (let next = column; columnFrom(next, width, frames) < end; ++next) {
+        const to = columnTo(next, width, frames);
+        fold(next, samples, Math.max(columnFrom(next, width, frames), at) - at, Math.min(to, end) - at);
+        if (to <= end) column = next + 1;
+      }
+      at = end;
+    },
+    done() {
+      const min = low.map((value) => (value === Infinity ? 0 : value / scale));
+      const max = high.map((value) => (value === -Infinity ? 0 : value / scale));
+      return {min, max};
+    },
+  };
+}
+
+// The columns of samples held whole (createColumns).
+export function columnExtremes(samples, width, frames = samples.length) {
+  const columns = createColumns(width, frames);
+  columns.add(samples);
+  return columns.done();
 }
 
 // What the picture of a file's XI sample (an entry of decodeXi's samples)
-// shows, width pixels wide: its columns, the trimmed part and the marks, in
-// WAV frames. frames is the number of frames the WAV's data chunk declares
-// (wavSamples may hold fewer); end, the frame the sample's data end before:
-// the data's end, less the last frame of a prepared loop, unless a stored
-// loop ended them earlier. loopLabel names the loop on the picture. view,
-// the frames shown (all of them unless given), starts the picture at
-// picture.from and spans picture.frames of them.
-export function pictureOf(wavSamples, sample, width,
-                          {frames = wavSamples.length, end = frames - (sample.loopType === "forward" ? 1 : 0),
-                           loopLabel = "", view = {from: 0, to: frames}} = {}) {
+// shows, width pixels wide: the columns of the frames in view
+// (createColumns), the trimmed part and the marks, in WAV frames. frames is
+// the number of frames the WAV's data chunk declares; end, the frame the
+// sample's data end before: the data's end, less the last frame of a
+// prepared loop, unless a stored loop ended them earlier. loopLabel names
+// the loop on the picture. view, the frames shown (all of them unless
+// given), starts the picture at picture.from and spans picture.frames of
+// them.
+export function pictureOf(columns, sample, width,
+                          {frames, end = frames - (sample.loopType === "forward" ? 1 : 0), loopLabel = "",
+                           view = {from: 0, to: frames}}) {
   const {start, loop} = placement(sample, end);
-  const shown = view.to - view.from;
   return {
     width,
     from: view.from,
-    frames: shown,
-    columns: columnExtremes(wavSamples.subarray(view.from), width, shown),
+    frames: view.to - view.from,
+    columns,
     trimmed: {from: 0, to: start},
     start,
     loop: loop && {...loop, label: loopLabel},

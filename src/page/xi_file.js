@@ -8,6 +8,7 @@
 //   readXiHeader(bytes) -> {name, keymap, samples: [{sampleName, bits, length, loopType,
 //                           loopStart, loopLength, relativeNote, finetune}]}
 //   decodeXi(bytes)     -> the same, each sample with its values
+//   await decodeXiStart(blob, frames) -> decodeXi's, each sample's values up to frames long
 //
 // bytes is a Uint8Array (or an ArrayBuffer); readXiHeader needs only the
 // headers' bytes (at most LONGEST_XI_HEADER of them). keymap gives each of
@@ -167,16 +168,48 @@ function rebuild16(data, frames) {
   return values;
 }
 
+// Where each sample's data lie in the file: behind the headers, each
+// sample's after those of the one before, as its header counts their bytes.
+function dataSpans(bytes, count) {
+  let at = headerAt(count);
+  return Array.from({length: count}, (_, index) => {
+    const span = {at, length: u32(bytes, headerAt(index) + SAMPLE_LENGTH)};
+    at += span.length;
+    return span;
+  });
+}
+
+function withValues(header, data) {
+  const frames = Math.min(header.length, Math.floor(data.length / (header.bits / 8)));
+  return {...header, values: header.bits === 16 ? rebuild16(data, frames) : rebuild8(data, frames)};
+}
+
 export function decodeXi(bytes) {
   bytes = asBytes(bytes);
   const instrument = readXiHeader(bytes);
-  // Each sample's data follow those of the one before, as its header counts them.
-  let at = headerAt(instrument.samples.length);
+  const spans = dataSpans(bytes, instrument.samples.length);
   const samples = instrument.samples.map((header, index) => {
-    const data = bytes.subarray(at, at + u32(bytes, headerAt(index) + SAMPLE_LENGTH));
-    at += data.length;
-    const frames = Math.min(header.length, Math.floor(data.length / (header.bits / 8)));
-    return {...header, values: header.bits === 16 ? rebuild16(data, frames) : rebuild8(data, frames)};
+    const {at, length} = spans[index];
+    return withValues(header, bytes.subarray(at, at + length));
   });
+  return {...instrument, samples};
+}
+
+// decodeXi of an XI file held as a Blob, each sample's values decoded only
+// up to its first frames frames, so that a very long sample is played from
+// its start without the whole file read into memory. A loop that those
+// frames do not hold whole is left out: the start plays once through.
+export async function decodeXiStart(blob, frames) {
+  const head = new Uint8Array(await blob.slice(0, LONGEST_XI_HEADER).arrayBuffer());
+  const instrument = readXiHeader(head);
+  const spans = dataSpans(head, instrument.samples.length);
+  const samples = [];
+  for (const [index, header] of instrument.samples.entries()) {
+    const {at, length} = spans[index];
+    const kept = Math.min(length, frames * (header.bits / 8));
+    const data = new Uint8Array(await blob.slice(at, at + kept).arrayBuffer());
+    const looped = header.loopStart + header.loopLength <= frames;
+    samples.push(withValues(looped ? header : {...header, loopType: "none", loopStart: 0, loopLength: 0}, data));
+  }
   return {...instrument, samples};
 }

@@ -14,16 +14,13 @@ namespace platform::files {
 
 // How much one read from the system takes when reads go on where the last
 // one ended, and how much one write of an output hands over: a call costs
-// more than copying. In a browser a read is a slice of a File object and a
-// write a new Blob, whose cost per call is far higher, so the web layer
-// takes larger pieces.
-#ifdef __EMSCRIPTEN__
-inline constexpr std::size_t READ_AHEAD_BYTES = 8 * 1024 * 1024;
-inline constexpr std::size_t WRITE_BEHIND_BYTES = 8 * 1024 * 1024;
-#else
-inline constexpr std::size_t READ_AHEAD_BYTES = 128 * 1024;
-inline constexpr std::size_t WRITE_BEHIND_BYTES = 128 * 1024;
+// more than copying, and how much more each system knows, so each system's
+// folder sets them for its build (its CMakeLists.txt).
+#if !defined(KRIVELAN_READ_AHEAD_BYTES) || !defined(KRIVELAN_WRITE_BEHIND_BYTES)
+#error "the system's folder sets KRIVELAN_READ_AHEAD_BYTES and KRIVELAN_WRITE_BEHIND_BYTES"
 #endif
+inline constexpr std::size_t READ_AHEAD_BYTES = KRIVELAN_READ_AHEAD_BYTES;
+inline constexpr std::size_t WRITE_BEHIND_BYTES = KRIVELAN_WRITE_BEHIND_BYTES;
 
 // ---- inputs
 

@@ -638,19 +638,39 @@ class Page:
         return [entry["message"] for entry in self.console() if entry["level"] == "SEVERE"]
 
 
-def renderer_memory_kib():
+def _parent_of(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[1])
+
+
+def _descends_from(pid, root):
+    while pid > 1:
+        if pid == root:
+            return True
+        pid = _parent_of(pid)
+    return False
+
+
+def renderer_memory_kib(driver=None):
     """The resident memory of Chromium's renderer processes, where the page
     and its workers run: the garbage the collector has not yet taken back
-    included."""
+    included. With driver, only those of its browser, not of others that
+    run on the machine meanwhile."""
+    process = getattr(getattr(driver, "service", None), "process", None)
+    if driver is not None and process is None:
+        return 0
+    root = process.pid if process is not None else None
     total = 0
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
                 if b"--type=renderer" not in cmdline.read():
                     continue
+            if root is not None and not _descends_from(int(pid), root):
+                continue
             with open(f"/proc/{pid}/status") as status:
                 total += next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
-        except (OSError, StopIteration):
+        except (OSError, StopIteration, ValueError):
             continue
     return total
 
@@ -672,7 +692,7 @@ def convert_watching_memory(page, pattern, seconds=900):
     peak = 0
     deadline = time.time() + seconds
     while page.state() not in ("done", "failed") and time.time() < deadline:
-        peak = max(peak, renderer_memory_kib())
+        peak = max(peak, renderer_memory_kib(driver))
         _measure_live_memory(driver)
         time.sleep(0.02)
     elapsed = time.perf_counter() - start

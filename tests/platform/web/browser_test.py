@@ -19,7 +19,7 @@ a drop whose files cannot be read, a krivelan-bank that cannot be loaded,
 and faults injected into the page's own async paths (Play, Play original,
 errors nothing handles, a console operation the page does not know). A
 last check converts a 256 MiB file and measures the memory of the page and
-its workers. A screenshot of the page after a run goes to
+its workers, and in Chromium a 1 GiB file is converted, drawn and played. A screenshot of the page after a run goes to
 OUT/web-edition.png.
 
   browser_test.py SITE NATIVE_BUILD OUT [--quick] [--read-shim=SHIM] [--write-shim=SHIM] [--axe=AXE]
@@ -30,7 +30,7 @@ OUT/web-edition.png.
                   list and the keyboard, and Save as one module
     NATIVE_BUILD  a native build with krivelan, krivelan-bank, terminal_screen,
                   krivelan_examples and make_bench_wav (build-release)
-    --quick       leaves out the 256 MiB file
+    --quick       leaves out the 256 MiB and 1 GiB files
     --read-shim   the test suite's libfail_read_shim.so: with it, a run with a
                   file that becomes unreadable is set beside a native run
                   whose reads of that file fail
@@ -220,12 +220,13 @@ def run_silent_audio(page, files):
     page.open(f"http://127.0.0.1:{server.server_port}/index.html", files[:1])
     check(page.convert("*.*", "") == "done", "no sound: the page's run did not finish")
     page.driver.find_element(browser.By.CSS_SELECTOR, "#outputs button.play").click()
-    # The note shows once the instrument is read, a moment after the click.
+    # The note shows once the instrument's start is read from its Blob.
     try:
-        page.wait_for(lambda: note_shown(page) != "", 10, "the note")
+        page.wait_for(lambda: note_shown(page).endswith("C-5"), 10, "Play's note")
     except TimeoutError:
         pass
-    check(note_shown(page).endswith("C-5"), f"no sound: Play shows {note_shown(page)!r}")
+    shown = note_shown(page)
+    check(shown.endswith("C-5"), f"no sound: Play shows {shown!r}")
     try:
         page.wait_for(lambda: note_shown(page).startswith("No sound"), 10, "the page's word on the sound")
     except TimeoutError:
@@ -754,6 +755,18 @@ def run_short_of_room_small(page, url, write_shim, downloads):
     shutil.rmtree(folder)
 
 
+def saved_as_natively(page, downloads, folder, stem):
+    """Checks that the page's STEM.XI, saved, holds the native converter's
+    bytes for STEM.WAV of folder; gives the saved file's path."""
+    subprocess.run([native, f"{stem}.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    for name in os.listdir(downloads):
+        os.remove(os.path.join(downloads, name))
+    page.save_each(downloads)
+    saved = browser.wait_for_download(downloads, f"{stem}.XI")
+    check(filecmp.cmp(saved, os.path.join(folder, f"{stem}.XI"), shallow=False), f"{stem}.XI differs from the native one")
+    return saved
+
+
 def large_file(page, downloads, isolated_origin):
     """256 MiB: converted, equal to the native result, with the live memory of
     the page and its workers at its peak no more than 48 MiB above that for a
@@ -778,12 +791,7 @@ def large_file(page, downloads, isolated_origin):
         state, _, resident[name], live[name] = browser.convert_watching_memory(page, name)
         check(state == "done" and (live[name] or not measured),
               f"{name}: the page's run did not finish, or its memory was not measured")
-    subprocess.run([native, "LARGE.WAV"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
-    for name in os.listdir(downloads):
-        os.remove(os.path.join(downloads, name))
-    page.save_each(downloads)
-    saved = browser.wait_for_download(downloads, "LARGE.XI")
-    check(filecmp.cmp(saved, os.path.join(folder, "LARGE.XI"), shallow=False), "LARGE.XI differs from the native one")
+    saved_as_natively(page, downloads, folder, "LARGE")
     shutil.rmtree(folder)
     if not measured:
         return
@@ -819,6 +827,34 @@ def main_single():
     finally:
         browser.end_session(driver, [], [downloads, fixtures])
     return check.status("the one-file edition equals the native converter in every check")
+
+
+def huge_file(page, downloads, url):
+    """1 GiB, in Chromium: converted to the native XI file, its picture
+    drawn in agreement with the XI file, and Play and Play original sounding
+    its start, which its entry says. The file is made on the disk here and
+    removed afterwards."""
+    print("== a 1 GiB file", flush=True)
+    folder = tempfile.mkdtemp(prefix="krivelan-huge-")
+    try:
+        huge = os.path.join(folder, "HUGE.WAV")
+        subprocess.run([os.path.join(native_build, "make_bench_wav"), huge, "16", "1024", "tone"], check=True)
+        page.open(url, [huge])
+        check(page.convert("HUGE.WAV", "") == "done", "1 GiB: the page's run did not finish")
+        entry = page.results()[0]
+        check(entry.get("agrees") == "true" and not entry["problem"], f"1 GiB: the picture disagrees: {entry}")
+        check(page.driver.execute_script("return document.querySelector('#outputs canvas').width > 0"),
+              "1 GiB: the picture was not drawn")
+        check("its first" in page.driver.execute_script(
+            "return document.querySelector('#outputs .played-start')?.textContent ?? ''"),
+            "1 GiB: the entry does not say that Play sounds its start only")
+        for button, shown in (("play", "HUGE.XI: C-5"), ("play-original", "the WAV file as recorded")):
+            page.driver.find_element(browser.By.CSS_SELECTOR, f"#outputs button.{button}").click()
+            page.wait_for(lambda: note_shown(page) == shown, 60, f"1 GiB: {button}")
+            page.driver.find_element(browser.By.CSS_SELECTOR, "#audition .stop").click()
+        os.remove(saved_as_natively(page, downloads, folder, "HUGE"))
+    finally:
+        shutil.rmtree(folder)
 
 
 def main():
@@ -861,6 +897,8 @@ def main():
         run_failing_workers(page, files)
         if "--quick" not in sys.argv:
             large_file(page, downloads, isolated_origin)
+            if browser.ENGINE_NAME == "chromium":
+                huge_file(page, downloads, url)
         strays = [url for url in page.requests() if not url.startswith(("http://127.0.0.1:", "blob:", "data:"))]
         check(not strays, f"requests that left 127.0.0.1: {strays}")
         console_errors.extend(page.console_errors())

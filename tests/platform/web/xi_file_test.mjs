@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import test from "node:test";
 
 import {pcmSamples} from "../../../src/page/pcm.js";
-import {decodeXi, LONGEST_XI_HEADER, readXiHeader, XI_HEADER_SIZE, XiFileError} from "../../../src/page/xi_file.js";
+import {decodeXi, decodeXiStart, LONGEST_XI_HEADER, readXiHeader, XI_HEADER_SIZE, XiFileError} from "../../../src/page/xi_file.js";
 import {convertedExamples, reportedCut} from "./native_run.mjs";
 
 // An XI file as the converter and krivelan-pack lay it out: the instrument
@@ -133,6 +133,28 @@ test("an instrument of several samples: its name, its keymap, each sample's head
   // Data cut short end the sample they fall in; the samples behind it are empty.
   const cut = decodeXi(file.subarray(0, file.length - 10));
   assert.deepEqual(cut.samples.map(({values}) => [...values]), [[5, -5, 7], [300], []]);
+});
+
+test("the start of each sample, read from a Blob: its first frames, its loop where they hold it whole", async () => {
+  const samples = [
+    {bits: 8, data: coded([5, -5, 7, 9, -9], 8), loopBytes: 2, loopStart: 1},
+    {bits: 16, data: coded([300, -300, 1, 2, 3], 16), loopBytes: 4, loopStart: 4, loopKind: 2},
+    {bits: 16, data: coded([7, 8], 16), loopBytes: 2, loopStart: 2},
+  ];
+  const blob = new Blob([instrumentFile({keymap: [0, 1, 2], samples})]);
+  const shown = (decoded) => decoded.samples.map(({length, loopType, loopStart, loopLength, values}) =>
+    [length, loopType, loopStart, loopLength, [...values]]);
+  // Frames kept: what each sample's values and loop are.
+  const cases = [
+    [3, [[5, "forward", 1, 2, [5, -5, 7]], [5, "none", 0, 0, [300, -300, 1]], [2, "forward", 1, 1, [7, 8]]]],
+    [4, [[5, "forward", 1, 2, [5, -5, 7, 9]], [5, "ping-pong", 2, 2, [300, -300, 1, 2]], [2, "forward", 1, 1, [7, 8]]]],
+    [2, [[5, "none", 0, 0, [5, -5]], [5, "none", 0, 0, [300, -300]], [2, "forward", 1, 1, [7, 8]]]],
+  ];
+  for (const [frames, expected] of cases) {
+    assert.deepEqual(shown(await decodeXiStart(blob, frames)), expected, `${frames} frames`);
+  }
+  const whole = await decodeXiStart(blob, 100);
+  assert.deepEqual(whole, decodeXi(instrumentFile({keymap: [0, 1, 2], samples})));
 });
 
 test("what is not an XI file of the converter's kind is refused with the reason", () => {
