@@ -60,11 +60,19 @@ function cachedUrl(request) {
   return url.href;
 }
 
+// A newer build's service worker deletes this build's cache while a page of
+// this one may still be loading: a lookup then finds nothing (and must not
+// make the cache again, as opening it would), and the network answers.
+async function cachedResponse(request) {
+  try {
+    return await caches.match(cachedUrl(request), {cacheName: PRECACHE.cache});
+  } catch {
+    return undefined;
+  }
+}
+
 self.addEventListener("fetch", (event) => {
   const {request} = event;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith((async () => {
-    const cache = await caches.open(PRECACHE.cache);
-    return (await cache.match(cachedUrl(request))) ?? fetch(request);
-  })());
+  event.respondWith((async () => (await cachedResponse(request)) ?? fetch(request))());
 });
