@@ -159,7 +159,9 @@ def run(page, url, paths, ticked, percent):
         check(not box.is_selected(), f"#{option} is on before it is ticked")
         if ticked.get(option):
             box.click()
-    check(page.convert("*.*", percent) == "done", f"the run with {ticked} did not finish")
+    state = page.convert("*.*", percent)
+    shown = page.driver.execute_script("return document.getElementById('progress-text').textContent")
+    return check(state == "done", f"the run with {ticked} did not finish: {state}, {shown!r}")
 
 
 def entries(page):
@@ -279,7 +281,8 @@ def main():
             print(f"== {what}", flush=True)
             arguments = [*options, "*.*", *([percent] if percent else [])]
             grid, files = browser.native_run(native_build, check, paths, arguments, pack=bool(options))
-            run(page, url, paths, ticked, percent)
+            if not run(page, url, paths, ticked, percent):
+                continue  # nothing of it to save or compare
             browser.compare_grids(check, what, page.grid(), grid)
             shown = entries(page)
             made = browser.zipped_outputs(page, downloads)
