@@ -5,7 +5,7 @@
 import {pcmSamples} from "./site/pcm.js";
 import {createPlayer} from "./site/player.js";
 import {C5, noteOfKey} from "./site/tracker_keys.js";
-import {drawPicture, pictureOf, PICTURE_COLOURS, xOf} from "./site/waveform.js";
+import {columnExtremes, drawPicture, pictureOf, PICTURE_COLOURS, xOf} from "./site/waveform.js";
 import {decodeXi} from "./site/xi_file.js";
 
 const RENDER_RATE = 48000;
@@ -135,7 +135,9 @@ window.audition = {
   // The picture of a WAV file and its XI file on a canvas: where it starts,
   // and the colour of the top row's pixels at a few places.
   async drawn(xiUrl, wavUrl, bits, width, height) {
-    const picture = pictureOf(await wavSamplesOf(wavUrl, bits), (await instrumentOf(xiUrl)).samples[0], width);
+    const samples = await wavSamplesOf(wavUrl, bits);
+    const picture = pictureOf(columnExtremes(samples, width), (await instrumentOf(xiUrl)).samples[0], width,
+                              {frames: samples.length});
     const canvas = document.createElement("canvas");
     canvas.width = width;
     canvas.height = height;
