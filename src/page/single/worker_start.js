@@ -16,10 +16,13 @@ const channels = new WeakMap();
 export function startWorker() {
   const worker = new Worker(workerUrl);
   channels.set(worker, []);
-  worker.addEventListener("message", ({data}) => {
-    if (data.type !== "reader") return;
-    channels.get(worker).push(data.port);
-    answerReads(data.port);
+  // The channel's message is this module's alone: the runner, which listens
+  // after it, takes only the messages of the worker's runs.
+  worker.addEventListener("message", (event) => {
+    if (event.data?.type !== "reader") return;
+    event.stopImmediatePropagation();
+    channels.get(worker).push(event.data.port);
+    answerReads(event.data.port);
   });
   return worker;
 }
