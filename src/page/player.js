@@ -7,7 +7,7 @@
 // cuts the one before.
 //
 //   const player = createPlayer(context);   // an AudioContext or an OfflineAudioContext
-//   player.play(instrument, note);           // decodeXi's instrument, a note of tracker_keys.js
+//   player.play(instrument, note);           // decodeXiStart's instrument, a note of tracker_keys.js
 //   player.playOriginal(samples, rate);      // an Int8Array, Int16Array or Float32Array
 //   player.playDecoded(buffer);              // an AudioBuffer (the context's decodeAudioData)
 //   player.stop();
@@ -27,7 +27,7 @@ const RELEASE_SECONDS = 0.005;
 // A sample's values as a forward loop plays them, and the loop in frames:
 // a ping-pong loop is followed by its frames backwards, and the two passes
 // loop forward, so its last frame and its first each sound twice in a row,
-// as trackers play it. Unfolded once for each sample (decodeXi's).
+// as trackers play it. Unfolded once for each sample (decodeXiStart's).
 const unfolded = new WeakMap();
 export function playedValues(sample) {
   const {values, loopType, loopStart, loopLength} = sample;

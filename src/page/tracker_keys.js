@@ -50,7 +50,7 @@ export function sampleRate({relativeNote, finetune}, note) {
   return 8363 * 2 ** ((relativeNote + finetune / 128 + note - C4) / 12);
 }
 
-// What a tracker sounds on a note: the sample of the instrument (decodeXi's)
+// What a tracker sounds on a note: the sample of the instrument (decodeXiStart's)
 // that its keymap gives the note, at that sample's rate for the note.
 export function keyedSample(instrument, note) {
   const sample = instrument.samples[instrument.keymap[note]];

@@ -78,7 +78,7 @@ export function columnExtremes(samples, width, frames = samples.length) {
   return columns.done();
 }
 
-// What the picture of a file's XI sample (an entry of decodeXi's samples)
+// What the picture of a file's XI sample (an entry of readXiHeader's samples)
 // shows, width pixels wide: the columns of the frames in view
 // (createColumns), the trimmed part and the marks, in WAV frames. frames is
 // the number of frames the WAV's data chunk declares; end, the frame the

@@ -7,8 +7,7 @@
 //
 //   readXiHeader(bytes) -> {name, keymap, samples: [{sampleName, bits, length, loopType,
 //                           loopStart, loopLength, relativeNote, finetune}]}
-//   decodeXi(bytes)     -> the same, each sample with its values
-//   await decodeXiStart(blob, frames) -> decodeXi's, each sample's values up to frames long
+//   await decodeXiStart(blob, frames) -> the same, each sample with its values, up to frames long
 //
 // bytes is a Uint8Array (or an ArrayBuffer); readXiHeader needs only the
 // headers' bytes (at most LONGEST_XI_HEADER of them). keymap gives each of
@@ -184,21 +183,11 @@ function withValues(header, data) {
   return {...header, values: header.bits === 16 ? rebuild16(data, frames) : rebuild8(data, frames)};
 }
 
-export function decodeXi(bytes) {
-  bytes = asBytes(bytes);
-  const instrument = readXiHeader(bytes);
-  const spans = dataSpans(bytes, instrument.samples.length);
-  const samples = instrument.samples.map((header, index) => {
-    const {at, length} = spans[index];
-    return withValues(header, bytes.subarray(at, at + length));
-  });
-  return {...instrument, samples};
-}
-
-// decodeXi of an XI file held as a Blob, each sample's values decoded only
-// up to its first frames frames, so that a very long sample is played from
-// its start without the whole file read into memory. A loop that those
-// frames do not hold whole is left out: the start plays once through.
+// An XI file held as a Blob, each sample with its values decoded only up to
+// its first frames frames, so that a very long sample is played from its
+// start without the whole file read into memory (Infinity decodes it
+// whole). A loop that those frames do not hold whole is left out: the start
+// plays once through.
 export async function decodeXiStart(blob, frames) {
   const head = new Uint8Array(await blob.slice(0, LONGEST_XI_HEADER).arrayBuffer());
   const instrument = readXiHeader(head);

@@ -6,7 +6,7 @@ import {pcmSamples} from "./site/pcm.js";
 import {createPlayer} from "./site/player.js";
 import {C5, noteOfKey} from "./site/tracker_keys.js";
 import {columnExtremes, drawPicture, pictureOf, PICTURE_COLOURS, xOf} from "./site/waveform.js";
-import {decodeXi} from "./site/xi_file.js";
+import {decodeXiStart} from "./site/xi_file.js";
 
 const RENDER_RATE = 48000;
 // The first and last moments of a rendering are left out of a measurement:
@@ -19,7 +19,7 @@ const SETTLE_SECONDS = 0.05;
 const MIN_PERIOD = 20;
 
 const bytesOf = async (url) => new Uint8Array(await (await fetch(url)).arrayBuffer());
-const instrumentOf = async (url) => decodeXi(await bytesOf(url));
+const instrumentOf = async (url) => decodeXiStart(await (await fetch(url)).blob(), Infinity);
 
 // A WAV file written by the test: its data chunk comes right behind the
 // 36-byte header and format chunk.

@@ -7,7 +7,7 @@ import test from "node:test";
 
 import {C4, C5, keyedSample, keysHint, noteName, noteOfKey, sampleRate, TRACKER_KEYS, TRACKER_ROWS} from
   "../../../src/page/tracker_keys.js";
-import {decodeXi} from "../../../src/page/xi_file.js";
+import {readXiHeader} from "../../../src/page/xi_file.js";
 import {convertedExamples, packed, toneWav} from "./native_run.mjs";
 
 const press = (code, more = {}) => noteOfKey({code, target: {closest: () => null}, ...more});
@@ -58,7 +58,7 @@ test("each key of an instrument plays the sample of the nearest root, the record
   const files = {"Piano_C4.wav": toneWav({rate: 44100, bits: 16, unity: 60, loop: {type: 1, start: 1000, end: 1999}}),
                  "Piano_E4.wav": toneWav({rate: 22050, bits: 8}),
                  "Piano_G4.wav": toneWav({rate: 48000, bits: 16, unity: 69})};
-  const instrument = decodeXi(packed(["--stored", "--instruments"], files).made["PIANO.XI"]);
+  const instrument = readXiHeader(packed(["--stored", "--instruments"], files).made["PIANO.XI"]);
   const roots = [{root: 60, rate: 44100}, {root: 64, rate: 22050}, {root: 69, rate: 48000}];
   // Halfway between two roots, the upper one takes over.
   const nearest = (key) => (key < 62 ? 0 : key < 67 ? 1 : 2);
@@ -74,7 +74,7 @@ test("each key of an instrument plays the sample of the nearest root, the record
 
 test("every key of a converter's instrument plays its one sample at the key's rate", () => {
   const {piano} = convertedExamples();
-  const instrument = decodeXi(piano.xi);
+  const instrument = readXiHeader(piano.xi);
   for (const key of KEYS) {
     const {sample, rate} = keyedSample(instrument, key);
     assert.equal(sample, instrument.samples[0]);

@@ -7,7 +7,7 @@ import test from "node:test";
 import {pcmPieces, pcmSamples, SLICE_BYTES} from "../../../src/page/pcm.js";
 import {aroundStart, columnExtremes, createColumns, cutSpan, drawPicture, pictureOf, xOf} from
   "../../../src/page/waveform.js";
-import {decodeXi} from "../../../src/page/xi_file.js";
+import {readXiHeader} from "../../../src/page/xi_file.js";
 import {convertedExamples, reportedCut} from "./native_run.mjs";
 
 // The picture of samples held whole, as the page makes it of their pieces.
@@ -83,12 +83,12 @@ test("the shaded part ends at the cut the converter reports, and a loop's span i
   const cut = reportedCut(piano.line);
   assert.ok(cut > 0);
   const pianoWav = pcmSamples(piano.wav.data, 16);
-  const pianoPicture = pictured(pianoWav, decodeXi(piano.xi).samples[0], 600);
+  const pianoPicture = pictured(pianoWav, readXiHeader(piano.xi).samples[0], 600);
   assert.deepEqual([pianoPicture.trimmed, pianoPicture.start, pianoPicture.loop], [{from: 0, to: cut}, cut, null]);
   assert.deepEqual(pianoPicture.columns, columnExtremes(pianoWav, 600));
 
   const organWav = pcmSamples(organ.wav.data, 8);
-  const organPicture = pictured(organWav, decodeXi(organ.xi).samples[0], 300);
+  const organPicture = pictured(organWav, readXiHeader(organ.xi).samples[0], 300);
   assert.deepEqual([organPicture.trimmed, organPicture.start, organPicture.loop],
                    [{from: 0, to: 0}, 0, {from: 0, to: organWav.length - 1, label: ""}]);
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import test from "node:test";
 
 import {pcmSamples} from "../../../src/page/pcm.js";
-import {decodeXi, decodeXiStart, LONGEST_XI_HEADER, readXiHeader, XI_HEADER_SIZE, XiFileError} from "../../../src/page/xi_file.js";
+import {decodeXiStart, LONGEST_XI_HEADER, readXiHeader, XI_HEADER_SIZE, XiFileError} from "../../../src/page/xi_file.js";
 import {convertedExamples, reportedCut} from "./native_run.mjs";
 
 // An XI file as the converter and krivelan-pack lay it out: the instrument
@@ -63,7 +63,10 @@ function coded(samples, bits) {
   return bytes;
 }
 
-test("coded data rebuild to their samples, in the sample's width, wrapping around", () => {
+// Every sample of an XI file decoded whole, as the page decodes a file's start.
+const decodeXi = (bytes) => decodeXiStart(new Blob([bytes]), Infinity);
+
+test("coded data rebuild to their samples, in the sample's width, wrapping around", async () => {
   const cases = [
     {bits: 8, data: [0x00, 0x10, 0xe0, 0x10], samples: [0, 16, -16, 0]},
     {bits: 8, data: [0x05, 0x0b, 0xe0, 0x10], samples: [5, 16, -16, 0]},
@@ -73,16 +76,16 @@ test("coded data rebuild to their samples, in the sample's width, wrapping aroun
     {bits: 16, data: coded([32767, -32768, 0, -1, 32767], 16), samples: [32767, -32768, 0, -1, 32767]},
   ];
   for (const {bits, data, samples} of cases) {
-    const [decoded] = decodeXi(xiFile({bits, data})).samples;
+    const [decoded] = (await decodeXi(xiFile({bits, data}))).samples;
     assert.ok(decoded.values instanceof (bits === 8 ? Int8Array : Int16Array));
     assert.deepEqual([...decoded.values], samples, `${bits}-bit ${data}`);
   }
 });
 
-test("the header's fields, its byte counts read as frames, and its signed pitch bytes", () => {
+test("the header's fields, its byte counts read as frames, and its signed pitch bytes", async () => {
   const file = xiFile({bits: 16, data: coded([1, 2, 3, 4, 5], 16), loopBytes: 10, relativeNote: -13, finetune: 30,
                        name: "ORGAN-LOOP.WAV"});
-  const {samples: [{values, ...header}], ...instrument} = decodeXi(file);
+  const {samples: [{values, ...header}], ...instrument} = await decodeXi(file);
   assert.deepEqual(instrument, {name: "", keymap: new Uint8Array(96)});
   assert.deepEqual(header, {sampleName: "ORGAN-LOOP.WAV", bits: 16, length: 5, loopType: "forward",
                             loopStart: 0, loopLength: 5, relativeNote: -13, finetune: 30});
@@ -106,7 +109,7 @@ test("the header's fields, its byte counts read as frames, and its signed pitch 
   assert.equal(readXiHeader(xiFile({name: "A-NAME-OF-21-BYTES.WA"})).samples[0].sampleName, "A-NAME-OF-21-BYTES.WA");
 });
 
-test("an instrument of several samples: its name, its keymap, each sample's header and its own data in order", () => {
+test("an instrument of several samples: its name, its keymap, each sample's header and its own data in order", async () => {
   const keymap = Array.from({length: 96}, (_, key) => (key < 62 ? 0 : key < 66 ? 1 : 2));
   const samples = [
     {bits: 8, data: coded([5, -5, 7], 8), loopBytes: 2, loopStart: 1, relativeNote: 3, name: "PIANO_C4.WAV"},
@@ -114,7 +117,7 @@ test("an instrument of several samples: its name, its keymap, each sample's head
     {bits: 16, data: coded([1, 2, 3, 4], 16), loopBytes: 4, loopStart: 4, loopKind: 2, name: "PIANO_G4.WAV"},
   ];
   const file = instrumentFile({name: "PIANO", keymap, samples});
-  const decoded = decodeXi(file);
+  const decoded = await decodeXi(file);
   assert.equal(decoded.name, "PIANO");
   assert.deepEqual([...decoded.keymap], keymap);
   assert.deepEqual(decoded.samples.map(({sampleName, bits, length, loopType, loopStart, loopLength, relativeNote,
@@ -129,9 +132,9 @@ test("an instrument of several samples: its name, its keymap, each sample's head
   assert.deepEqual(headers.samples.map(({sampleName}) => sampleName), ["PIANO_C4.WAV", "PIANO_E4.WAV", "PIANO_G4.WAV"]);
   const sixteen = instrumentFile({samples: Array.from({length: 16}, (_, at) => ({data: [at], name: `S${at}`}))});
   assert.equal(LONGEST_XI_HEADER, sixteen.length - 16);
-  assert.deepEqual(decodeXi(sixteen).samples.map(({values}) => values[0]), Array.from({length: 16}, (_, at) => at));
+  assert.deepEqual((await decodeXi(sixteen)).samples.map(({values}) => values[0]), Array.from({length: 16}, (_, at) => at));
   // Data cut short end the sample they fall in; the samples behind it are empty.
-  const cut = decodeXi(file.subarray(0, file.length - 10));
+  const cut = await decodeXi(file.subarray(0, file.length - 10));
   assert.deepEqual(cut.samples.map(({values}) => [...values]), [[5, -5, 7], [300], []]);
 });
 
@@ -154,7 +157,7 @@ test("the start of each sample, read from a Blob: its first frames, its loop whe
     assert.deepEqual(shown(await decodeXiStart(blob, frames)), expected, `${frames} frames`);
   }
   const whole = await decodeXiStart(blob, 100);
-  assert.deepEqual(whole, decodeXi(instrumentFile({keymap: [0, 1, 2], samples})));
+  assert.deepEqual(whole, await decodeXi(instrumentFile({keymap: [0, 1, 2], samples})));
 });
 
 test("what is not an XI file of the converter's kind is refused with the reason", () => {
@@ -179,19 +182,19 @@ test("what is not an XI file of the converter's kind is refused with the reason"
      /a loop that ends beyond the sample \(sample 2\)/],
   ];
   for (const [file, reason] of refused) {
-    assert.throws(() => decodeXi(file), (error) => error instanceof XiFileError && error.name === "XiFileError" &&
+    assert.throws(() => readXiHeader(file), (error) => error instanceof XiFileError && error.name === "XiFileError" &&
                   reason.test(error.message), String(reason));
   }
 });
 
-test("the native converter's files decode to the WAV's data from the cut on", () => {
+test("the native converter's files decode to the WAV's data from the cut on", async () => {
   const {piano, organ} = convertedExamples();
 
   // 16-bit: stored as the complement of the WAV's words, from a zero
   // crossing, whose first sample is made silent.
   const cut = reportedCut(piano.line);
   const pianoWav = pcmSamples(piano.wav.data, 16);
-  const {samples: [pianoXi], ...pianoInstrument} = decodeXi(piano.xi);
+  const {samples: [pianoXi], ...pianoInstrument} = await decodeXi(piano.xi);
   assert.deepEqual({...pianoInstrument, ...pianoXi, values: undefined},
                    {name: "", keymap: new Uint8Array(96), sampleName: "PIANO.WAV", bits: 16, length: pianoWav.length - cut,
                     loopType: "none", loopStart: 0, loopLength: 0, relativeNote: 17, finetune: -27, values: undefined});
@@ -201,7 +204,7 @@ test("the native converter's files decode to the WAV's data from the cut on", ()
 
   // 8-bit, a prepared loop: uncut, less its last frame, looped whole.
   const organWav = pcmSamples(organ.wav.data, 8);
-  const [organXi] = decodeXi(organ.xi).samples;
+  const [organXi] = (await decodeXi(organ.xi)).samples;
   assert.match(organ.line, /loop "detected"/);
   assert.deepEqual([organXi.bits, organXi.loopType, organXi.loopStart, organXi.loopLength, organXi.relativeNote,
                     organXi.finetune], [8, "forward", 0, organWav.length - 1, 5, -27]);
