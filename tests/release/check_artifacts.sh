@@ -309,11 +309,12 @@ same_as windows deb
 
 echo "== web edition zip in headless Chromium"
 entries=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort) || fail "$web.zip cannot be listed"
-# The page's modules as the source tree holds them (not its build's files),
-# fflate, the two workers, each one script, and each program as WebAssembly
-# in the workers' folder.
+# The page's modules as the source tree holds them (not its build's files,
+# nor the folders of its worker and of the one-file edition), fflate, the
+# two workers, each one script, and each program as WebAssembly in the
+# workers' folder.
 page_modules=$(ls -A "$source_tree/src/page" 2>/dev/null |
-               grep -v -x -e CMakeLists.txt -e 'package.*[.]json' -e '.*[.]cmake' -e worker) ||
+               grep -v -x -e CMakeLists.txt -e 'package.*[.]json' -e '.*[.]cmake' -e worker -e single) ||
     fail "the source tree holds no page"
 worker_modules="worker.js reader.js"
 expected_entries=$({
